@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything twice (Release, and Debug with AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test of both builds under a virtual display.
+source "$(dirname "$0")/common.sh"
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+for preset in release asan; do
+    echo "=== $preset: build"
+    configure_and_build "$preset"
+    echo "=== $preset: tests"
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset "$preset" -j 4 || status=1
+done
+exit $status

@@ -1,0 +1,9 @@
+target_sources(VorlakQ7
+    PRIVATE
+        source/engine/ChannelState.cpp
+        source/engine/MeterReset.cpp
+        source/engine/ParameterLayout.cpp
+        source/engine/ProcessorSignalChain.cpp
+        source/engine/ProcessorState.cpp
+        source/engine/SideChainEq.cpp
+        source/engine/TamskAudioProcessor.cpp)

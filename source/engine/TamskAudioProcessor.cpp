@@ -1,0 +1,124 @@
+#include "TamskAudioProcessor.h"
+
+#include "MeterReset.h"
+#include "ParamIDs.h"
+#include "ui/TamskAudioProcessorEditor.h"
+
+TamskAudioProcessor::TamskAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    inputDriveParam = parameters.getRawParameterValue (ParamIDs::inputDrive);
+    ratioParam = parameters.getRawParameterValue (ParamIDs::ratio);
+    attackParam = parameters.getRawParameterValue (ParamIDs::attack);
+    releaseParam = parameters.getRawParameterValue (ParamIDs::release);
+    outputParam = parameters.getRawParameterValue (ParamIDs::output);
+    clipDriveParam = parameters.getRawParameterValue (ParamIDs::clipDrive);
+    clipStageOnParam = parameters.getRawParameterValue (ParamIDs::clipStageOn);
+    softKneeParam = parameters.getRawParameterValue (ParamIDs::softKnee);
+    colourParam = parameters.getRawParameterValue (ParamIDs::colour);
+    scCutoffParam = parameters.getRawParameterValue (ParamIDs::scCutoff);
+    scBoostCutParam = parameters.getRawParameterValue (ParamIDs::scBoostCut);
+    scFrequencyParam = parameters.getRawParameterValue (ParamIDs::scFrequency);
+    scBandwidthParam = parameters.getRawParameterValue (ParamIDs::scBandwidth);
+    powerParam = parameters.getRawParameterValue (ParamIDs::power);
+    limitParam = parameters.getRawParameterValue (ParamIDs::limit);
+
+    startTimer (100);
+}
+
+TamskAudioProcessor::~TamskAudioProcessor()
+{
+    stopTimer();
+}
+
+const juce::String TamskAudioProcessor::getName() const { return "Vorlak Q7"; }
+
+void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+{
+    const auto numChannels = static_cast<size_t> (std::max (1, getTotalNumInputChannels()));
+    channelStates.resize (numChannels);
+    clipStates.resize (numChannels);
+
+    for (auto& state : channelStates)
+    {
+        state.sampleRate = sampleRate;
+        state.reductionDb = 0.0f;
+        state.feedbackSample = 0.0f;
+        state.dcCoeff = std::exp (-125.66371f / static_cast<float> (sampleRate)); // 20 Hz corner
+        state.dcPrevIn = 0.0f;
+        state.dcPrevOut = 0.0f;
+
+        auto& eq = state.sideChainEq;
+        eq.sampleRate = sampleRate;
+        eq.highPass.reset();
+        eq.peak.reset();
+        eq.dirty = true;
+        eq.updateCoefficients();
+
+        state.updateBallistics();
+    }
+
+    for (auto& clip : clipStates)
+    {
+        clip.clipMeter = 0.0f;
+        clip.previousSample = 0.0f;
+    }
+}
+
+void TamskAudioProcessor::releaseResources() {}
+
+double TamskAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TamskAudioProcessor::acceptsMidi() const { return false; }
+bool TamskAudioProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* TamskAudioProcessor::createEditor()
+{
+    return new TamskAudioProcessorEditor (*this);
+}
+
+bool TamskAudioProcessor::hasEditor() const { return true; }
+
+int TamskAudioProcessor::getNumPrograms() { return 1; }
+int TamskAudioProcessor::getCurrentProgram() { return 0; }
+void TamskAudioProcessor::setCurrentProgram (int) {}
+
+// VST3 hosts list this name and Steinberg's validator rejects an empty one.
+const juce::String TamskAudioProcessor::getProgramName (int) { return "Default"; }
+
+void TamskAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TamskAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void TamskAudioProcessor::timerCallback()
+{
+    resetMetersIfIdle (juce::Time::getMillisecondCounter());
+}
+
+void TamskAudioProcessor::resetMetersIfIdle (juce::uint32 nowMs)
+{
+    if (! MeterReset::shouldReset (nowMs, lastProcessTimeMs.load()))
+        return;
+
+    inputLevelDb = -60.0f;
+    outputLevelDb = -60.0f;
+    gainReductionDb = 0.0f;
+    clipAmount = 0.0f;
+    inputClipped = false;
+    outputClipped = false;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TamskAudioProcessor();
+}

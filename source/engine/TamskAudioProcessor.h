@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ChannelState.h"
+#include "ClipState.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+// The plug-in instance: parameters, the compressor chain, meter readings, A/B slots and state.
+class TamskAudioProcessor : public juce::AudioProcessor,
+                            private juce::Timer
+{
+public:
+    TamskAudioProcessor();
+    ~TamskAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Stores the live values in the active A/B slot and loads the other one (message thread).
+    void toggleABSlot();
+    static const juce::StringArray& getABParameterIDs();
+
+    // The meter-reset decision of the timer, for a given millisecond-counter reading.
+    void resetMetersIfIdle (juce::uint32 nowMs);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Meter readings: written by the audio thread and the reset timer, read by the editor.
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> clipAmount { 0.0f };
+    std::atomic<float> inputLevelDb { -60.0f };
+    std::atomic<float> outputLevelDb { -60.0f };
+    std::atomic<bool> inputClipped { false };
+    std::atomic<bool> outputClipped { false };
+    std::atomic<juce::uint32> lastProcessTimeMs { 0 };
+
+    // A/B slots: parameter identifier to normalised value. Message thread and state calls only.
+    std::map<juce::String, float> slotA;
+    std::map<juce::String, float> slotB;
+    bool usingSlotB = false;
+
+    // Per-channel records, sized by prepareToPlay; audio side only.
+    std::vector<ChannelState> channelStates;
+    std::vector<ClipState> clipStates;
+
+private:
+    void timerCallback() override;
+
+    std::atomic<float>* inputDriveParam = nullptr;
+    std::atomic<float>* ratioParam = nullptr;
+    std::atomic<float>* attackParam = nullptr;
+    std::atomic<float>* releaseParam = nullptr;
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* clipDriveParam = nullptr;
+    std::atomic<float>* clipStageOnParam = nullptr;
+    std::atomic<float>* softKneeParam = nullptr;
+    std::atomic<float>* colourParam = nullptr;
+    std::atomic<float>* scCutoffParam = nullptr;
+    std::atomic<float>* scBoostCutParam = nullptr;
+    std::atomic<float>* scFrequencyParam = nullptr;
+    std::atomic<float>* scBandwidthParam = nullptr;
+    std::atomic<float>* powerParam = nullptr;
+    std::atomic<float>* limitParam = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamskAudioProcessor)
+};

@@ -1,0 +1,3 @@
+target_sources(VorlakQ7
+    PRIVATE
+        source/ui/TamskAudioProcessorEditor.cpp)

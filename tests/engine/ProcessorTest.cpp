@@ -1,0 +1,205 @@
+#include "engine/MeterReset.h"
+#include "engine/TamskAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+namespace
+{
+Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out, bool hasIn = true, bool hasOut = true)
+{
+    Layout layout;
+    if (hasIn)
+        layout.inputBuses.add (in);
+    if (hasOut)
+        layout.outputBuses.add (out);
+    return layout;
+}
+
+void setMetersBusy (TamskAudioProcessor& p)
+{
+    p.inputLevelDb = -3.0f;
+    p.outputLevelDb = -1.0f;
+    p.gainReductionDb = 7.0f;
+    p.clipAmount = 0.5f;
+    p.inputClipped = true;
+    p.outputClipped = true;
+}
+
+bool metersAtRest (const TamskAudioProcessor& p)
+{
+    return p.inputLevelDb.load() == -60.0f && p.outputLevelDb.load() == -60.0f && p.gainReductionDb.load() == 0.0f
+        && p.clipAmount.load() == 0.0f && ! p.inputClipped.load() && ! p.outputClipped.load();
+}
+} // namespace
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
+{
+    TamskAudioProcessor p;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    struct Case { const char* what; Layout layout; bool accepted; };
+    const Case cases[] = {
+        { "mono/mono", makeLayout (mono, mono), true },
+        { "stereo/stereo", makeLayout (stereo, stereo), true },
+        { "mono/stereo", makeLayout (mono, stereo), false },
+        { "stereo/mono", makeLayout (stereo, mono), false },
+        { "5.1/5.1", makeLayout (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1()), false },
+        { "LCR/LCR", makeLayout (juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR()), false },
+        { "disabled/disabled", makeLayout ({}, {}), false },
+        { "no output bus", makeLayout (stereo, stereo, true, false), false },
+        { "no input bus", makeLayout (stereo, stereo, false, true), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (p.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (Processor, IdentityAndPrograms)
+{
+    TamskAudioProcessor p;
+    EXPECT_EQ (p.getName(), juce::String ("Vorlak Q7"));
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Other");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String ("Default"));
+    EXPECT_EQ (p.getBus (true, 0)->getName(), juce::String ("Input"));
+    EXPECT_EQ (p.getBus (false, 0)->getName(), juce::String ("Output"));
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+}
+
+TEST (Processor, MetersStartAtRest)
+{
+    TamskAudioProcessor p;
+    EXPECT_TRUE (metersAtRest (p));
+    EXPECT_EQ (p.lastProcessTimeMs.load(), 0u);
+}
+
+TEST (MeterReset, Decision)
+{
+    struct Case { juce::uint32 now, last; bool reset; };
+    const Case cases[] = {
+        { 1000, 0, true },            // no block yet
+        { 0, 0, true },
+        { 1250, 1000, false },        // exactly 250 ms
+        { 1251, 1000, true },         // 251 ms
+        { 1000, 1000, false },
+        { 5, 0xfffffff0u, false },    // the counter wrapped: 21 ms
+        { 0xe6, 0xfffffff0u, false }, // wrapped: 246 ms
+        { 100, 0xffffff00u, true },   // wrapped: 356 ms
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (MeterReset::shouldReset (c.now, c.last), c.reset) << c.now << " " << c.last;
+}
+
+TEST (Processor, TimerResetsMetersOnlyWhenIdle)
+{
+    TamskAudioProcessor p;
+
+    setMetersBusy (p);
+    p.resetMetersIfIdle (5000);
+    EXPECT_TRUE (metersAtRest (p)) << "no block processed yet";
+
+    p.lastProcessTimeMs = 10000;
+    setMetersBusy (p);
+    p.resetMetersIfIdle (10250);
+    EXPECT_FALSE (metersAtRest (p));
+    EXPECT_EQ (p.gainReductionDb.load(), 7.0f);
+
+    p.resetMetersIfIdle (10251);
+    EXPECT_TRUE (metersAtRest (p));
+}
+
+TEST (Processor, PrepareSizesAndResetsRecords)
+{
+    TamskAudioProcessor p;
+    EXPECT_TRUE (p.channelStates.empty());
+
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (p.channelStates.size(), 2u);
+    ASSERT_EQ (p.clipStates.size(), 2u);
+
+    for (auto& s : p.channelStates)
+    {
+        EXPECT_EQ (s.sampleRate, 48000.0);
+        EXPECT_FLOAT_EQ (s.dcCoeff, 0.9973854f);
+        EXPECT_FALSE (s.sideChainEq.dirty);
+        EXPECT_EQ (s.sideChainEq.sampleRate, 48000.0);
+        EXPECT_GT (s.attackCoeff, 0.0f);
+        EXPECT_GT (s.releaseCoeff, 0.0f);
+    }
+
+    // Running state is cleared by a second preparation; settings are kept.
+    auto& s0 = p.channelStates[0];
+    s0.ratio = 20.1f;
+    s0.attackMs = 0.05f;
+    s0.releaseMs = 1000.0f;
+    s0.reductionDb = 12.0f;
+    s0.feedbackSample = 0.3f;
+    s0.dcPrevIn = 0.1f;
+    s0.dcPrevOut = 0.2f;
+    s0.sideChainEq.cutoffHz = 100.0f;
+    p.clipStates[0].clipMeter = 0.7f;
+    p.clipStates[0].previousSample = 0.4f;
+    p.clipStates[0].limitOn = true;
+
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_FLOAT_EQ (s0.dcCoeff, 0.9971545f);
+    EXPECT_EQ (s0.reductionDb, 0.0f);
+    EXPECT_EQ (s0.feedbackSample, 0.0f);
+    EXPECT_EQ (s0.dcPrevIn, 0.0f);
+    EXPECT_EQ (s0.dcPrevOut, 0.0f);
+    EXPECT_EQ (s0.ratio, 20.1f);
+    EXPECT_EQ (s0.releaseMs, 1000.0f);
+    EXPECT_FALSE (s0.sideChainEq.highPassBypassed) << "kept cutoff of 100 Hz";
+    EXPECT_FLOAT_EQ (s0.attackCoeff, std::exp (-1.0f / (0.382f * 0.001f * 44100.0f)));
+    EXPECT_EQ (p.clipStates[0].clipMeter, 0.0f);
+    EXPECT_EQ (p.clipStates[0].previousSample, 0.0f);
+    EXPECT_TRUE (p.clipStates[0].limitOn);
+}
+
+TEST (Processor, ShrinkingAndGrowingChannels)
+{
+    TamskAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.channelStates[1].ratio = 8.1f;
+
+    ASSERT_TRUE (p.setBusesLayout (makeLayout (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.channelStates.size(), 1u);
+    EXPECT_EQ (p.clipStates.size(), 1u);
+
+    ASSERT_TRUE (p.setBusesLayout (makeLayout (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (p.channelStates.size(), 2u);
+    EXPECT_EQ (p.channelStates[1].ratio, 2.0f) << "a fresh default record";
+    EXPECT_EQ (p.channelStates[1].attackMs, 5.0f);
+    EXPECT_EQ (p.channelStates[1].releaseMs, 100.0f);
+    EXPECT_EQ (p.channelStates[1].sampleRate, 48000.0);
+}
+
+TEST (Processor, HostWithNoInputChannelsStillGetsOneRecord)
+{
+    // Some hosts run an effect with its input bus switched off; the layout rule is bypassed here
+    // to reach that state.
+    struct AnyLayoutProcessor : TamskAudioProcessor
+    {
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    };
+
+    AnyLayoutProcessor p;
+    ASSERT_TRUE (p.getBus (true, 0)->enable (false));
+    ASSERT_EQ (p.getTotalNumInputChannels(), 0);
+    p.prepareToPlay (44100.0, 128);
+    EXPECT_EQ (p.channelStates.size(), 1u);
+    EXPECT_EQ (p.clipStates.size(), 1u);
+}
