@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The panel's one hardware look: the palette and the drawing routines every display shares.
+// The drawing routines set the context's colour or fill and leave it as they set it; they never
+// save, restore or clip. Callers set their own colour afresh and clip first where needed.
+namespace Theme
+{
+namespace Palette
+{
+inline const juce::Colour background { 0xff121417 };
+inline const juce::Colour valueFieldBackground { 0xff0a1620 };
+inline const juce::Colour housing { 0xff0a0b0d };
+inline const juce::Colour labelGrey { 0xff7d8590 };
+inline const juce::Colour amber { 0xffffb000 };
+inline const juce::Colour blue { 0xff2fb6ff };
+inline const juce::Colour red { 0xffff3b30 };
+inline const juce::Colour white { 0xffffffff };
+inline const juce::Colour cyan { 0xff00ffff };
+inline const juce::Colour black { 0xff000000 };
+inline const juce::Colour pureRed { 0xffff0000 };
+
+inline const juce::Colour faceTop { 0xff21252b };
+inline const juce::Colour faceBottom { 0xff1a1d21 };   // also the background's bottom
+inline const juce::Colour scanlineTop { 0xff4a4d52 };
+inline const juce::Colour scanlineBottom { 0xff2a2c30 };
+inline const juce::Colour unlitLamp { 0xff20232a };
+inline const juce::Colour transparentBlack { 0x00000000 };
+} // namespace Palette
+
+inline constexpr const char* accentColourProperty = "accentColour";
+
+// Level colour map: cyan, green, yellow, orange, red at 0, 0.25, 0.5, 0.75, 1.
+juce::Colour levelColour (float level);
+// The base colour, turning red over the top 18 % of a range.
+juce::Colour hotColour (juce::Colour base, float level);
+
+juce::Colour getAccentColour (const juce::Component& component);
+void setAccentColour (juce::Component& component, juce::Colour colour);
+
+// Three-piece dB scale of the level meters: 0..0.38 up to -12 dB, 0.78 at -1 dB, 1 at max.
+float dbToMeterPosition (float db, float minDb, float maxDb);
+
+void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
+void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area);
+void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
+void drawShadowedPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, float cornerSize);
+void drawInsetPanel (juce::Graphics& g, juce::Rectangle<float> area);
+void drawScanlinePanel (juce::Graphics& g, juce::Rectangle<float> area);
+} // namespace Theme
