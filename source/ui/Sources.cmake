@@ -1,3 +1,4 @@
 target_sources(VorlakQ7
     PRIVATE
-        source/ui/TamskAudioProcessorEditor.cpp)
+        source/ui/TamskAudioProcessorEditor.cpp
+        source/ui/Theme.cpp)

@@ -31,6 +31,11 @@ inline const juce::Colour transparentBlack { 0x00000000 };
 
 inline constexpr const char* accentColourProperty = "accentColour";
 
+// Where hotColour starts blending towards red.
+inline constexpr float hotThreshold = 0.82f;
+// How far the panel glow of drawShadowedPanel reaches beyond the panel, in pixels.
+inline constexpr float glowMargin = 14.0f;
+
 // Level colour map: cyan, green, yellow, orange, red at 0, 0.25, 0.5, 0.75, 1.
 juce::Colour levelColour (float level);
 // The base colour, turning red over the top 18 % of a range.
@@ -46,6 +51,11 @@ void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
 void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area);
 void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 void drawShadowedPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, float cornerSize);
+// The half-scale glow image of drawShadowedPanel, and where it is drawn (glowMargin around area).
+juce::Point<int> glowImageSize (juce::Rectangle<float> area);
+juce::Rectangle<float> glowBounds (juce::Rectangle<float> area);
 void drawInsetPanel (juce::Graphics& g, juce::Rectangle<float> area);
 void drawScanlinePanel (juce::Graphics& g, juce::Rectangle<float> area);
+// Alpha of the scan line at context row y, 0.02 to 0.04.
+float scanlineAlpha (float y);
 } // namespace Theme
