@@ -5,5 +5,6 @@ target_sources(VorlakQ7
         source/engine/ParameterLayout.cpp
         source/engine/ProcessorSignalChain.cpp
         source/engine/ProcessorState.cpp
+        source/engine/SavedStateReader.cpp
         source/engine/SideChainEq.cpp
         source/engine/TamskAudioProcessor.cpp)

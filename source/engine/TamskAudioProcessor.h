@@ -46,7 +46,8 @@ public:
 
     // Stores the live values in the active A/B slot and loads the other one (message thread).
     void toggleABSlot();
-    static const juce::StringArray& getABParameterIDs();
+    // Every parameter but "power", in the order the A/B slots and the saved state walk them.
+    static const std::vector<juce::String>& getABParameterIDs();
 
     // The meter-reset decision of the timer, for a given millisecond-counter reading.
     void resetMetersIfIdle (juce::uint32 nowMs);

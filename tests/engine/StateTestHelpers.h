@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/TamskAudioProcessor.h"
+
+#include <map>
+#include <vector>
+
+// Helpers shared by the A/B and saved-state tests.
+namespace StateTestHelpers
+{
+inline juce::MemoryBlock save (TamskAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+inline void restore (TamskAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+inline juce::ValueTree parse (const juce::MemoryBlock& block)
+{
+    return juce::ValueTree::readFromData (block.getData(), block.getSize());
+}
+
+inline juce::MemoryBlock toBlock (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    tree.writeToStream (stream);
+    stream.flush();
+    return block;
+}
+
+inline juce::RangedAudioParameter& param (TamskAudioProcessor& p, const juce::String& id)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+// Sets a parameter in its own units, as a host or a knob would.
+inline void setPlain (TamskAudioProcessor& p, const juce::String& id, float value)
+{
+    auto& parameter = param (p, id);
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+}
+
+inline float plain (TamskAudioProcessor& p, const juce::String& id)
+{
+    auto& parameter = param (p, id);
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// Everything a save carries: the normalised value of all fifteen parameters, both slots, the flag.
+struct Snapshot
+{
+    std::map<juce::String, float> values;
+    std::map<juce::String, float> slotA, slotB;
+    bool usingSlotB = false;
+
+    bool operator== (const Snapshot&) const = default;
+};
+
+inline Snapshot snapshot (TamskAudioProcessor& p)
+{
+    Snapshot s;
+
+    for (auto* parameter : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            s.values[withId->paramID] = parameter->getValue();
+
+    s.slotA = p.slotA;
+    s.slotB = p.slotB;
+    s.usingSlotB = p.usingSlotB;
+    return s;
+}
+
+// Every parameter holds a number inside its range, and every slot entry lies in 0 to 1.
+inline bool everythingInRange (TamskAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        const auto value = parameter->getValue();
+
+        if (! (value >= 0.0f && value <= 1.0f))
+            return false;
+
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const auto raw = p.parameters.getRawParameterValue (ranged->paramID)->load();
+
+            if (! (raw >= range.start && raw <= range.end))
+                return false;
+        }
+    }
+
+    for (const auto* slot : { &p.slotA, &p.slotB })
+        for (const auto& [id, value] : *slot)
+            if (! (value >= 0.0f && value <= 1.0f))
+                return false;
+
+    return true;
+}
+} // namespace StateTestHelpers
