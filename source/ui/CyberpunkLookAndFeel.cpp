@@ -74,7 +74,8 @@ CyberpunkLookAndFeel::KnobGeometry CyberpunkLookAndFeel::getKnobGeometry (int x,
     geometry.centre = box.getCentre();
     geometry.size = juce::jmin (box.getWidth(), box.getHeight());
     geometry.ringWidth = juce::jlimit (8.0f, 16.0f, 0.11f * geometry.size);
-    geometry.capRadius = geometry.size / 2.0f - geometry.ringWidth;
+    // Boxes under 16 px would give the cap a negative radius; keep it at 0 there.
+    geometry.capRadius = juce::jmax (0.0f, geometry.size / 2.0f - geometry.ringWidth);
     geometry.hubRadius = juce::jlimit (5.0f, 13.0f, 0.22f * geometry.capRadius);
     geometry.dotRadius = juce::jmax (0.13f * geometry.capRadius, 2.2f);
     geometry.dotDistance = 0.46f * geometry.capRadius;

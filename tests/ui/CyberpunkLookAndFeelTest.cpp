@@ -196,20 +196,24 @@ TEST_F (CyberpunkLookAndFeelTest, LabelBackgroundOnlyFromItsOwnColour)
     EXPECT_GT (edge.getAlpha(), 0xc0);
 }
 
-TEST_F (CyberpunkLookAndFeelTest, InPlaceEditorKeepsTheTextAsTypedInTheLabelFont)
+TEST_F (CyberpunkLookAndFeelTest, InPlaceEditorUsesTheLabelFont)
 {
-    label.setText ("Ratio", juce::dontSendNotification);
-    label.setEditable (true);
-    label.setBounds (0, 0, 80, 20);
-    label.showEditor();
+    // The editor Label opens for in-place editing; opening it for real needs an on-screen window.
+    struct EditableLabel final : juce::Label
+    {
+        using juce::Label::createEditorComponent;
+    };
 
-    auto* editor = label.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getText(), juce::String ("Ratio"));
-    EXPECT_FLOAT_EQ (editor->getFont().getHeight(), 11.0f);
-    EXPECT_TRUE (editor->getFont().isBold());
-
-    label.hideEditor (true);
+    EditableLabel editable;
+    editable.setLookAndFeel (&lookAndFeel);
+    editable.setFont (juce::Font (juce::FontOptions (20.0f)));
+    {
+        const std::unique_ptr<juce::TextEditor> editor (editable.createEditorComponent());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_FLOAT_EQ (editor->getFont().getHeight(), 11.0f);
+        EXPECT_TRUE (editor->getFont().isBold());
+    }
+    editable.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -235,6 +239,7 @@ TEST (CyberpunkKnobGeometry, LargeAndDegenerateBoxes)
 
     const auto empty = CyberpunkLookAndFeel::getKnobGeometry (0, 0, 3, 3);
     EXPECT_FLOAT_EQ (empty.size, 0.0f);
+    EXPECT_FLOAT_EQ (empty.capRadius, 0.0f); // not negative
     EXPECT_FLOAT_EQ (empty.dotRadius, 2.2f);
 }
 
