@@ -1,5 +1,10 @@
 target_sources(VorlakQ7
     PRIVATE
+        source/ui/DiodeMeter.cpp
+        source/ui/GRMeter.cpp
+        source/ui/LevelMeter.cpp
+        source/ui/NeedleMeter.cpp
         source/ui/TamskAudioProcessorEditor.cpp
         source/ui/Theme.cpp
-        source/ui/CyberpunkLookAndFeel.cpp)
+        source/ui/CyberpunkLookAndFeel.cpp
+        source/ui/VuScale.cpp)

@@ -1,0 +1,195 @@
+#include "DiodeMeter.h"
+
+#include "Theme.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour bezelTop { 0xff3c3f45 };
+const juce::Colour bezelBottom { 0xff15171a };
+
+juce::Font boldFont (float height)
+{
+    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold));
+}
+} // namespace
+
+DiodeMeter::DiodeMeter (const std::atomic<float>* clipAmount, const std::atomic<float>* powerValueSource)
+    : amountSource (clipAmount), powerValue (powerValueSource)
+{
+    startTimer (33);
+}
+
+DiodeMeter::~DiodeMeter()
+{
+    stopTimer();
+}
+
+void DiodeMeter::timerCallback()
+{
+    tick();
+}
+
+bool DiodeMeter::tick()
+{
+    powerOn = powerValue->load() > 0.5f;
+
+    // NaN-safe: a NaN reading compares false and falls through to the top of the range.
+    const auto reading = amountSource->load();
+    const auto target = reading < 0.0f ? 0.0f : std::min (1.0f, reading);
+    const auto k = target > displayAmount ? 0.45f : 0.1f;
+    displayAmount += (target - displayAmount) * k;
+
+    if (std::abs (displayAmount - paintedAmount) > 0.0015f || powerOn != paintedPowerOn)
+    {
+        paintedAmount = displayAmount;
+        paintedPowerOn = powerOn;
+        repaint();
+        return true;
+    }
+
+    return false;
+}
+
+juce::String DiodeMeter::formatReadout (float amount, bool isPowerOn)
+{
+    return juce::String (isPowerOn ? static_cast<double> (amount) * 100.0 : 0.0, 1) + "%";
+}
+
+void DiodeMeter::resized() {}
+
+void DiodeMeter::paint (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const auto dim = powerOn ? 1.0f : 0.18f;
+    const auto dc = powerOn ? Theme::levelColour (displayAmount) : Theme::Palette::labelGrey;
+
+    g.setGradientFill (juce::ColourGradient (bezelTop, 0.0f, 0.0f, bezelBottom, 0.0f, h, false));
+    g.drawRoundedRectangle ({ 1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f) }, 7.0f, 2.5f);
+
+    const juce::Rectangle<float> innerEdge { 3.0f, 3.0f, std::max (w - 6.0f, 0.0f), std::max (h - 6.0f, 0.0f) };
+    g.setColour (juce::Colour (0x80000000));
+    g.drawRoundedRectangle (innerEdge, 5.0f, 1.0f);
+
+    // Inner area 6 px in: scope square on the left, then the bar area and a 90 px readout column.
+    const auto wi = std::max (w - 12.0f, 0.0f);
+    const auto hi = std::max (h - 12.0f, 0.0f);
+    const auto s = std::min (wi, hi);
+    const auto gap = std::min (wi - s, 10.0f);
+    const auto tw = wi - s - gap;
+    const auto bx = 6.0f + s + gap;
+    const auto bw = tw - 100.0f;
+    const auto readoutX = bx + bw + 10.0f;
+
+    // Scope: the radius follows the inner height, not the square.
+    {
+        const auto cx = 6.0f + s / 2.0f;
+        const auto cy = 6.0f + hi / 2.0f;
+        const auto r = 0.48f * hi;
+        const juce::Rectangle<float> disc { cx - r, cy - r, 2.0f * r, 2.0f * r };
+
+        g.setColour (dc.withAlpha (0.1f * dim));
+        g.fillEllipse (disc);
+        g.setColour (dc.withAlpha (0.7f * dim));
+        g.drawEllipse (disc, 1.4f);
+
+        g.setColour (dc.withAlpha (0.12f * dim));
+        g.drawLine (cx - 0.8f * r, cy, cx + 0.8f * r, cy, 0.6f);
+        g.drawLine (cx, cy - 0.8f * r, cx, cy + 0.8f * r, 0.6f);
+
+        // Two sine cycles through a tanh drive: k = 1 is a gently flattened sine, k = 8 nearly square.
+        const auto drive = 1.0f + 7.0f * displayAmount;
+        juce::Path trace;
+
+        for (int i = 0; i < 48; ++i)
+        {
+            const auto t = static_cast<float> (i) / 47.0f;
+            const auto x = cx - 0.85f * r + 1.7f * r * t;
+            const auto y = cy - 0.62f * r * std::tanh (drive * std::sin (4.0f * juce::MathConstants<float>::pi * t)) / std::tanh (drive);
+
+            if (i == 0)
+                trace.startNewSubPath (x, y);
+            else
+                trace.lineTo (x, y);
+        }
+
+        g.setColour (dc.withAlpha (0.3f * dim));
+        g.strokePath (trace, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (dc.withAlpha (dim));
+        g.strokePath (trace, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    const auto n = segmentCount;
+
+    if (n > 0)
+    {
+        const auto nf = static_cast<float> (n);
+        const auto d = std::min ((bw - 2.0f * (nf - 1.0f)) / nf, 9.0f);
+        const auto rowWidth = nf * d + 2.0f * (nf - 1.0f);
+        const auto x0 = bx + (bw - rowWidth) / 2.0f;
+        const auto centreY = 6.0f + 0.21f * hi;
+        const auto litCount = powerOn ? static_cast<int> (std::round (nf * displayAmount)) : 0;
+
+        for (int j = 0; j < n; ++j)
+        {
+            const juce::Rectangle<float> box { x0 + static_cast<float> (j) * (d + 2.0f), centreY - d / 2.0f, d, d };
+            // A single LED takes the cold end of the palette rather than dividing by zero.
+            const auto colour = Theme::levelColour (n > 1 ? static_cast<float> (j) / (nf - 1.0f) : 0.0f);
+
+            if (j < litCount)
+            {
+                Theme::drawLed (g, box, colour, true);
+            }
+            else
+            {
+                g.setColour (Theme::Palette::unlitLamp);
+                g.fillEllipse (box);
+                g.setColour (Theme::Palette::housing);
+                g.drawEllipse (box, 0.5f);
+            }
+        }
+    }
+
+    const auto trackGap = std::min (6.0f, 0.58f * hi);
+    const auto ty = 6.0f + 0.42f * hi + trackGap;
+    const auto th = 0.58f * hi - trackGap;
+
+    g.setColour (Theme::Palette::unlitLamp);
+    g.fillRoundedRectangle (bx, ty, bw, th, th / 2.0f);
+
+    if (powerOn && displayAmount > 0.002f)
+    {
+        const auto fw = std::max (displayAmount * bw, 0.0f);
+        g.setGradientFill (juce::ColourGradient (Theme::levelColour (0.0f), bx, ty, dc, bx + fw, ty, false));
+        g.fillRoundedRectangle (bx, ty, fw, th, th / 2.0f);
+
+        g.setColour (juce::Colour (0x2effffff));
+        g.fillRoundedRectangle (bx, ty, fw, std::min (th, 0.4f * th), 0.3f * th);
+    }
+
+    g.setColour (Theme::Palette::housing);
+    g.drawRoundedRectangle (bx + 0.5f, ty + 0.5f, std::max (bw - 1.0f, 0.0f), std::max (th - 1.0f, 0.0f), th / 2.0f, 1.0f);
+
+    g.setColour (dc.withAlpha (dim));
+    g.setFont (boldFont (std::min (0.66f * hi * 0.82f, 28.0f)));
+    g.drawFittedText (formatReadout (displayAmount, powerOn),
+                      juce::Rectangle<float> (readoutX, 6.0f, 90.0f, 0.66f * hi).toNearestInt(),
+                      juce::Justification::centred,
+                      1);
+
+    g.setColour (Theme::Palette::labelGrey.withAlpha (dim));
+    g.setFont (boldFont (10.0f).withExtraKerningFactor (0.18f));
+    g.drawFittedText ("THD",
+                      juce::Rectangle<float> (readoutX, 6.0f + 0.66f * hi, 90.0f, 0.34f * hi).toNearestInt(),
+                      juce::Justification::centred,
+                      1);
+
+    g.saveState();
+    juce::Path glass;
+    glass.addRoundedRectangle (innerEdge, 5.0f);
+    g.reduceClipRegion (glass);
+    Theme::drawGlassReflection (g, innerEdge);
+    g.restoreState();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+// Vertical peak-level column: clip LED on top, 34 LED segments, dB readout at the bottom.
+// Polls the processor's level reading and clip flag on its own 33 ms timer (message thread).
+class LevelMeter final : public juce::Component,
+                         private juce::Timer
+{
+public:
+    // The pointers are not owned and must outlive the meter; power is on above 0.5.
+    LevelMeter (const std::atomic<float>* levelDb, const std::atomic<bool>* clipFlag, const std::atomic<float>* powerValue);
+    ~LevelMeter() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // One poll of the sources at the given millisecond counter; the timer calls it with
+    // juce::Time::getMillisecondCounter(). Returns true when it asked for a repaint.
+    bool tick (juce::uint32 nowMs);
+
+    // The clip LED rule at the given millisecond counter (wrap-safe 2000 ms hold).
+    bool isClipLedLit (juce::uint32 nowMs) const;
+
+    // The readout's text: one decimal, or "-INF" at the floor or with power off.
+    static juce::String formatReadout (float shownDb, float floorDb, bool isPowerOn);
+
+    float getDisplayDb() const noexcept { return displayDb; }
+    bool isPowerOn() const noexcept { return powerOn; }
+    juce::Rectangle<float> getLedArea() const noexcept { return ledArea; }
+    juce::Rectangle<float> getBarArea() const noexcept { return barArea; }
+    juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
+
+    static constexpr int segmentCount = 34;
+    static constexpr juce::uint32 clipHoldMs = 2000;
+
+private:
+    void timerCallback() override;
+
+    const std::atomic<float>* levelDb;
+    const std::atomic<bool>* clipFlag;
+    const std::atomic<float>* powerValue;
+    bool powerOn = true;
+    float displayDb = -60.0f;
+    float paintedDb = -999.0f;   // no real level: the first tick always repaints
+    bool paintedPowerOn = true;
+    bool paintedLedLit = false;
+    float minDb = -60.0f;
+    float maxDb = 0.0f;
+    juce::int64 clipTimeMs = -1;   // zero-extended 32-bit counter of the last tick that saw a clip; -1 never
+    bool clipAcknowledged = false;
+    juce::Rectangle<float> ledArea;
+    juce::Rectangle<float> barArea;
+    juce::Rectangle<float> readoutArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
+};
