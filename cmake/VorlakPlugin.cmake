@@ -13,8 +13,7 @@ juce_add_plugin(VorlakQ7
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
-    VST3_CATEGORIES Fx
-    VST3_CAN_REPLACE_VST2 FALSE)
+    VST3_CATEGORIES Fx)
 
 include(source/engine/Sources.cmake)
 include(source/ui/Sources.cmake)
