@@ -15,6 +15,16 @@ juce_add_plugin(VorlakQ7
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx)
 
+# The two images of the about overlay and the monogram badge, compiled in (resources/make_artwork.py draws them).
+juce_add_binary_data(VorlakAssets
+    HEADER_NAME VorlakAssets.h
+    NAMESPACE VorlakAssets
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/resources/kelvoarn_monogram.png
+        ${PROJECT_SOURCE_DIR}/resources/brisa_about.png)
+set_target_properties(VorlakAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(VorlakQ7 PRIVATE VorlakAssets)
+
 include(source/engine/Sources.cmake)
 include(source/ui/Sources.cmake)
 
@@ -43,3 +53,4 @@ add_library(vorlak_shared INTERFACE)
 target_link_libraries(vorlak_shared INTERFACE VorlakQ7)
 target_include_directories(vorlak_shared INTERFACE $<TARGET_PROPERTY:VorlakQ7,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vorlak_shared INTERFACE $<TARGET_PROPERTY:VorlakQ7,COMPILE_DEFINITIONS>)
+target_include_directories(vorlak_shared INTERFACE $<TARGET_PROPERTY:VorlakAssets,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -7,4 +7,12 @@ target_sources(VorlakQ7
         source/ui/TamskAudioProcessorEditor.cpp
         source/ui/Theme.cpp
         source/ui/CyberpunkLookAndFeel.cpp
-        source/ui/VuScale.cpp)
+        source/ui/VuScale.cpp
+        source/ui/PowerButton.cpp
+        source/ui/ToggleSwitch.cpp
+        source/ui/ABSwitch.cpp
+        source/ui/SidechainEQGraph.cpp
+        source/ui/NuclearLogo.cpp
+        source/ui/KelvoarnMonogram.cpp
+        source/ui/AboutOverlay.cpp
+)
