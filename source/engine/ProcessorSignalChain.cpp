@@ -1,11 +1,108 @@
 #include "TamskAudioProcessor.h"
 
-// Placeholder until the compressor chain lands: audio passes through untouched.
+#include "ChannelChain.h"
+#include "RatioTable.h"
+
+namespace
+{
+// Stores a new value and reports whether it really changed.
+bool storeIfChanged (float& field, float value) noexcept
+{
+    if (juce::approximatelyEqual (value, field))
+        return false;
+
+    field = value;
+    return true;
+}
+} // namespace
+
 void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
     lastProcessTimeMs = juce::Time::getMillisecondCounter();
+    juce::ScopedNoDenormals noDenormals;
 
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    const auto inputDrive = inputDriveParam->load();
+    const auto ratioValue = RatioTable::ratioForRawValue (ratioParam->load());
+    const auto attack = attackParam->load();
+    const auto release = releaseParam->load();
+    const auto output = outputParam->load();
+    const auto clipDrive = clipDriveParam->load();
+    const auto colour = colourParam->load();
+    const auto scCutoff = scCutoffParam->load();
+    const auto scBoostCut = scBoostCutParam->load();
+    const auto scFrequency = scFrequencyParam->load();
+    const auto scBandwidth = scBandwidthParam->load();
+    const auto powerOn = powerParam->load() > 0.5f;
+    const auto limitOn = limitParam->load() > 0.5f;
+
+    const auto inputPeak = buffer.getMagnitude (0, numSamples);
+    inputLevelDb = juce::Decibels::gainToDecibels (inputPeak, -60.0f);
+    inputClipped = inputPeak >= 1.0f;
+
+    auto grMax = 0.0f;
+    auto clipMax = 0.0f;
+
+    if (powerOn)
+    {
+        const auto numRecords = std::min (numChannels, static_cast<int> (channelStates.size()));
+
+        for (int i = 0; i < numRecords; ++i)
+        {
+            auto& cs = channelStates[static_cast<size_t> (i)];
+            auto& ks = clipStates[static_cast<size_t> (i)];
+
+            cs.inputGain = juce::Decibels::decibelsToGain (inputDrive);
+
+            // Each changed time constant recomputes the ballistics at once, as the records expect.
+            if (storeIfChanged (cs.ratio, std::max (ratioValue, 1.01f)))
+                cs.updateBallistics();
+            if (storeIfChanged (cs.attackMs, attack))
+                cs.updateBallistics();
+            if (storeIfChanged (cs.releaseMs, release))
+                cs.updateBallistics();
+
+            cs.outputGain = juce::Decibels::decibelsToGain (output);
+            cs.colourAmount = juce::jlimit (0.0f, 1.0f, colour * 0.01f);
+
+            auto& eq = cs.sideChainEq;
+            eq.dirty |= storeIfChanged (eq.cutoffHz, scCutoff);
+            eq.dirty |= storeIfChanged (eq.boostCutDb, scBoostCut);
+            eq.dirty |= storeIfChanged (eq.frequencyHz, scFrequency);
+            eq.dirty |= storeIfChanged (eq.bandwidthOct, scBandwidth);
+
+            cs.kneeWidthDb = softKneeParam->load() > 0.5f ? 24.0f : 6.0f;
+
+            ks.clipGain = juce::Decibels::decibelsToGain (clipDrive);
+            ks.limitOn = limitOn;
+
+            auto* samples = buffer.getWritePointer (i);
+            const auto clipOn = clipStageOnParam->load() > 0.5f;
+
+            // The designs are rebuilt before the first detector sample, so not in an empty block.
+            if (eq.dirty && numSamples > 0)
+                eq.updateCoefficients();
+
+            ChannelChain::process (cs, ks, clipOn, samples, numSamples);
+
+            if (std::abs (cs.reductionDb) > std::abs (grMax))
+                grMax = cs.reductionDb;
+            if (clipOn)
+                clipMax = std::max (clipMax, ks.clipMeter);
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < channelStates.size(); ++i)
+            ChannelChain::resetRunningState (channelStates[i], clipStates[i]);
+    }
+
+    const auto outputPeak = buffer.getMagnitude (0, numSamples);
+    outputLevelDb = juce::Decibels::gainToDecibels (outputPeak, -60.0f);
+    outputClipped = outputPeak >= 1.0f;
+
+    gainReductionDb = std::abs (grMax);
+    clipAmount = clipMax;
 }

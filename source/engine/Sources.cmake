@@ -1,5 +1,6 @@
 target_sources(VorlakQ7
     PRIVATE
+        source/engine/ChannelChain.cpp
         source/engine/ChannelState.cpp
         source/engine/MeterReset.cpp
         source/engine/ParameterLayout.cpp
