@@ -5,6 +5,7 @@ target_sources(VorlakQ7
         source/ui/LevelMeter.cpp
         source/ui/NeedleMeter.cpp
         source/ui/TamskAudioProcessorEditor.cpp
+        source/ui/EditorLayout.cpp
         source/ui/Theme.cpp
         source/ui/CyberpunkLookAndFeel.cpp
         source/ui/VuScale.cpp

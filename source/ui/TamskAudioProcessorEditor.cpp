@@ -1,20 +1,193 @@
 #include "TamskAudioProcessorEditor.h"
 
+#include "Theme.h"
+#include "engine/ParamIDs.h"
 #include "engine/TamskAudioProcessor.h"
 
+namespace
+{
+juce::Font panelFont (float height, float extraKerning)
+{
+    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold)).withExtraKerningFactor (extraKerning);
+}
+} // namespace
+
 TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      sidechainEqGraph (p.parameters),
+      grMeter (&p.gainReductionDb, p.parameters.getRawParameterValue (ParamIDs::power)),
+      mainNeedleMeter (&p.inputLevelDb, &p.gainReductionDb, &p.outputLevelDb,
+                       p.parameters.getRawParameterValue (ParamIDs::power), true, 1),
+      outputNeedleMeter (&p.inputLevelDb, &p.gainReductionDb, &p.outputLevelDb,
+                         p.parameters.getRawParameterValue (ParamIDs::power), false, 2),
+      thdMeter (&p.clipAmount, p.parameters.getRawParameterValue (ParamIDs::power)),
+      inputMeter (&p.inputLevelDb, &p.inputClipped, p.parameters.getRawParameterValue (ParamIDs::power)),
+      outputMeter (&p.outputLevelDb, &p.outputClipped, p.parameters.getRawParameterValue (ParamIDs::power)),
+      nuclearLogo (&p.inputClipped, &p.outputClipped)
 {
+    setLookAndFeel (&cyberpunkLookAndFeel);
+
+    addAndMakeVisible (nuclearLogo);
+    addAndMakeVisible (monogramBadge);
+    addAndMakeVisible (vuScale);
+
+    monogramBadge.onClick = [this]
+    {
+        aboutOverlay.setVisible (! aboutOverlay.isVisible());
+        if (aboutOverlay.isVisible())
+            aboutOverlay.toFront (false);
+    };
+    aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
+    addChildComponent (aboutOverlay);
+
+    setupSectionHeader (feedbackCoreHeader, "FEEDBACK CORE");
+    setupSectionHeader (controlRodHeader, "CONTROL ROD");
+    setupSectionHeader (thdValveHeader, "THD VALVE");
+
+    setupCaption (grCaption, "GAIN REDUCTION");
+    setupCaption (inCaption, "IN");
+    setupCaption (outCaption, "OUT");
+
+    setupKnob (inputKnob, ParamIDs::inputDrive, "Input", Theme::Palette::blue);
+    setupKnob (ratioKnob, ParamIDs::ratio, "Ratio", Theme::Palette::amber);
+    ratioKnob.slider.getProperties().set ("vorlakAtMax", true);
+    setupKnob (attackKnob, ParamIDs::attack, "Attack", Theme::Palette::blue);
+    setupKnob (releaseKnob, ParamIDs::release, "Release", Theme::Palette::blue);
+    setupKnob (outputKnob, ParamIDs::output, "Output", Theme::Palette::blue);
+    setupKnob (colourKnob, ParamIDs::colour, "Colour", Theme::Palette::amber);
+    setupKnob (scCutoffKnob, ParamIDs::scCutoff, "Cutoff", Theme::Palette::amber);
+    setupKnob (scBoostCutKnob, ParamIDs::scBoostCut, "Boost/Cut", Theme::Palette::amber);
+    setupKnob (scFrequencyKnob, ParamIDs::scFrequency, "Frequency", Theme::Palette::amber);
+    setupKnob (scBandwidthKnob, ParamIDs::scBandwidth, "Bandwidth", Theme::Palette::amber);
+
+    addAndMakeVisible (sidechainEqGraph);
+
+    setupKnob (clipDriveKnob, ParamIDs::clipDrive, "Clip Drive", Theme::Palette::red);
+
+    addAndMakeVisible (grMeter);
+    addAndMakeVisible (mainNeedleMeter);
+    addAndMakeVisible (outputNeedleMeter);
+    addAndMakeVisible (thdMeter);
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+    addAndMakeVisible (powerButton);
+
+    auto& state = audioProcessor.parameters;
+    powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::power, powerButton);
+
+    addAndMakeVisible (limitSwitch);
+    limitAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::limit, limitSwitch);
+
+    // Installed after the attachments, so their first settings don't trigger a repaint.
+    limitSwitch.onStateChange = [this] { repaint(); };
+    powerButton.onStateChange = [this] { repaint(); };
+
+    addAndMakeVisible (clipSwitch);
+    clipAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::clipStageOn, clipSwitch);
+    addAndMakeVisible (softSwitch);
+    softAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::softKnee, softSwitch);
+
+    // Only a press on the inactive half switches slots; either way the switch shows the pressed half.
+    abSwitch.onChange = [this] (bool toB)
+    {
+        if (toB != audioProcessor.usingSlotB)
+            audioProcessor.toggleABSlot();
+
+        abSwitch.showingB = toB;
+        abSwitch.repaint();
+    };
+
+    addAndMakeVisible (abSwitch);
+    abSwitch.showingB = audioProcessor.usingSlotB;
+    abSwitch.repaint();
+
     setResizable (true, true);
-    setResizeLimits (760, 642, 1700, 1332);
-    setSize (760, 642);
+    sizeConstrainer.setSizeLimits (defaultWidth, defaultHeight, maximumWidth, maximumHeight);
+    setConstrainer (&sizeConstrainer);
+    setSize (defaultWidth, defaultHeight);
 }
 
-TamskAudioProcessorEditor::~TamskAudioProcessorEditor() = default;
-
-void TamskAudioProcessorEditor::paint (juce::Graphics& g)
+TamskAudioProcessorEditor::~TamskAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xff0a0c10));
+    setLookAndFeel (nullptr);
 }
 
-void TamskAudioProcessorEditor::resized() {}
+void TamskAudioProcessorEditor::setupKnob (KnobGroup& knob, const juce::String& parameterID,
+                                           const juce::String& caption, juce::Colour accent)
+{
+    knob.slider.setRotaryParameters (juce::MathConstants<float>::pi * 1.2f, juce::MathConstants<float>::pi * 2.8f, true);
+    Theme::setAccentColour (knob.slider, accent);
+    addAndMakeVisible (knob.slider);
+
+    knob.nameLabel.setText (caption, juce::dontSendNotification);
+    knob.nameLabel.setJustificationType (juce::Justification::centred);
+    knob.nameLabel.setFont (panelFont (10.5f, 0.05f));
+    knob.nameLabel.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    addAndMakeVisible (knob.nameLabel);
+
+    knob.valueLabel.setJustificationType (juce::Justification::centred);
+    knob.valueLabel.setFont (panelFont (13.5f, 0.0f));
+    knob.valueLabel.setColour (juce::Label::textColourId, Theme::Palette::white);
+    knob.valueLabel.setColour (juce::Label::backgroundColourId, Theme::Palette::valueFieldBackground);
+    addAndMakeVisible (knob.valueLabel);
+
+    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters, parameterID, knob.slider);
+    bindValueLabel (knob.slider, audioProcessor.parameters.getParameter (parameterID), knob.valueLabel);
+}
+
+void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::RangedAudioParameter* parameter, juce::Label& valueLabel)
+{
+    if (parameter == nullptr)
+        return;
+
+    // The slider's own text reads as the value label does, wherever JUCE shows it.
+    slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };
+    valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
+
+    slider.onValueChange = [&slider, parameter, &valueLabel]
+    {
+        valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
+    };
+
+    valueLabel.setEditable (true, false, false);
+    valueLabel.setColour (juce::Label::backgroundWhenEditingColourId, Theme::Palette::valueFieldBackground.brighter (0.18f));
+    valueLabel.setColour (juce::Label::textWhenEditingColourId, Theme::Palette::white);
+    valueLabel.setColour (juce::Label::outlineWhenEditingColourId, Theme::Palette::blue);
+
+    // Typed text goes through the parameter's own parsing, so it always lands inside the range.
+    valueLabel.onTextChange = [&slider, parameter, &valueLabel]
+    {
+        const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (valueLabel.getText()));
+        slider.setValue (parameter->convertFrom0to1 (normalised), juce::sendNotificationSync);
+    };
+}
+
+juce::String TamskAudioProcessorEditor::formatValueText (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto normalised = parameter.convertTo0to1 (static_cast<float> (value));
+    auto text = parameter.getText (normalised, 0);
+
+    if (const auto label = parameter.getLabel(); label.isNotEmpty())
+        text << " " << label;
+
+    return text;
+}
+
+void TamskAudioProcessorEditor::setupCaption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (panelFont (9.0f, 0.06f));
+    label.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    addAndMakeVisible (label);
+}
+
+void TamskAudioProcessorEditor::setupSectionHeader (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setFont (panelFont (10.5f, 0.16f));
+    label.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    addAndMakeVisible (label);
+}
