@@ -1,5 +1,6 @@
 #include "engine/TamskAudioProcessor.h"
 #include "ui/TamskAudioProcessorEditor.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ TEST_F (EditorFixture, HostChangesMoveControlsAndLabels)
         setParameter (c.id, 1.0f);
         EXPECT_TRUE (button.getToggleState());
         button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        WidgetTest::dispatchPendingMessages();
         EXPECT_EQ (plainValue (c.id), 0.0f) << "a click switches the parameter back off";
     }
 
@@ -309,7 +310,11 @@ TEST_F (EditorFixture, BadgeTogglesTheAboutOverlay)
 
     inspect.badge().onClick();
     EXPECT_TRUE (overlay.isVisible());
-    EXPECT_EQ (editor->getChildren().getLast(), &overlay) << "in front of every control";
+    // In front of every control; only JUCE's resize corner stays above it.
+    const auto& children = editor->getChildren();
+    const auto overlayIndex = children.indexOf (&overlay);
+    for (int i = overlayIndex + 1; i < children.size(); ++i)
+        EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (children[i]), nullptr) << "child " << i << " is above the overlay";
 
     overlay.onClose();
     EXPECT_FALSE (overlay.isVisible());

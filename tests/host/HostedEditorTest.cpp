@@ -1,0 +1,59 @@
+#include "VorlakVst3.h"
+
+namespace juce::detail
+{
+// JUCE's own step of its message loop (juce_events, Linux): dispatches what is already queued.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+// Lets the windowing system and the plug-in's timers settle, as a host's message loop would.
+void runMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (2);
+    }
+}
+} // namespace
+
+// A DAW opens the plug-in's window, resizes it, closes it and opens it again.
+TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
+{
+    instance->prepareToPlay (48000.0, 512);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("opening " + juce::String (round + 1));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get());
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        runMessagesFor (300);
+        EXPECT_EQ (editor->getWidth(), 760);
+        EXPECT_EQ (editor->getHeight(), 642);
+
+        struct Case { int requestedW, requestedH, width, height; };
+        for (const auto& c : { Case { 1000, 800, 1000, 800 }, Case { 2400, 2000, 1700, 1332 }, Case { 300, 200, 760, 642 } })
+        {
+            editor->setSize (c.requestedW, c.requestedH);
+            runMessagesFor (150);
+            EXPECT_EQ (editor->getWidth(), c.width) << "asked for " << c.requestedW << " x " << c.requestedH;
+            EXPECT_EQ (editor->getHeight(), c.height) << "asked for " << c.requestedW << " x " << c.requestedH;
+        }
+
+        editor->removeFromDesktop();
+        editor.reset();
+        runMessagesFor (100);
+        EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    }
+
+    instance->releaseResources();
+}
