@@ -29,16 +29,6 @@ void makeWindowManagerAtoms()
         XInternAtom (keepAlive, name, False);
 
     XSync (keepAlive, False);
-
-    // Like a host application, report X errors and carry on rather than let Xlib end the program:
-    // windows of the plug-in and of the host go away in either order.
-    XSetErrorHandler ([] (Display* display, XErrorEvent* event)
-    {
-        char text[256] {};
-        XGetErrorText (display, event->error_code, text, sizeof (text));
-        std::fprintf (stderr, "X error (ignored, as a host does): %s, request %d\n", text, (int) event->request_code);
-        return 0;
-    });
 }
 } // namespace
 

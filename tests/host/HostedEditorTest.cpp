@@ -49,7 +49,7 @@ TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
             EXPECT_EQ (editor->getHeight(), c.height) << "asked for " << c.requestedW << " x " << c.requestedH;
         }
 
-        editor->removeFromDesktop();
+        // As a DAW closes the window: the plug-in's view is detached first, then its window goes.
         editor.reset();
         runMessagesFor (100);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
