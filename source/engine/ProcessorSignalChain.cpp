@@ -49,7 +49,8 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     {
         const auto numRecords = std::min (numChannels, static_cast<int> (channelStates.size()));
 
-        for (int i = 0; i < numRecords; ++i)
+        // Copies the block's values into channel i's records; returns whether its clip stage is on.
+        auto setUpChannel = [&] (int i)
         {
             auto& cs = channelStates[static_cast<size_t> (i)];
             auto& ks = clipStates[static_cast<size_t> (i)];
@@ -78,19 +79,46 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             ks.clipGain = juce::Decibels::decibelsToGain (clipDrive);
             ks.limitOn = limitOn;
 
-            auto* samples = buffer.getWritePointer (i);
+            buffer.getWritePointer (i); // clears the buffer's clear flag, as a write does
             const auto clipOn = clipStageOnParam->load() > 0.5f;
 
             // The designs are rebuilt before the first detector sample, so not in an empty block.
             if (eq.dirty && numSamples > 0)
                 eq.updateCoefficients();
 
-            ChannelChain::process (cs, ks, clipOn, samples, numSamples);
+            return clipOn;
+        };
 
-            if (std::abs (cs.reductionDb) > std::abs (grMax))
-                grMax = cs.reductionDb;
+        auto readMeters = [&] (int i, bool clipOn)
+        {
+            const auto reduction = channelStates[static_cast<size_t> (i)].reductionDb;
+            if (std::abs (reduction) > std::abs (grMax))
+                grMax = reduction;
             if (clipOn)
-                clipMax = std::max (clipMax, ks.clipMeter);
+                clipMax = std::max (clipMax, clipStates[static_cast<size_t> (i)].clipMeter);
+        };
+
+        // Channels run two at a time (the chains of a pair overlap in the processor).
+        for (int i = 0; i < numRecords; i += 2)
+        {
+            const auto clipOn0 = setUpChannel (i);
+
+            if (i + 1 < numRecords)
+            {
+                const auto clipOn1 = setUpChannel (i + 1);
+                ChannelChain::processPair (channelStates[static_cast<size_t> (i)], clipStates[static_cast<size_t> (i)], clipOn0,
+                                           buffer.getWritePointer (i),
+                                           channelStates[static_cast<size_t> (i + 1)], clipStates[static_cast<size_t> (i + 1)], clipOn1,
+                                           buffer.getWritePointer (i + 1), numSamples);
+                readMeters (i, clipOn0);
+                readMeters (i + 1, clipOn1);
+            }
+            else
+            {
+                ChannelChain::process (channelStates[static_cast<size_t> (i)], clipStates[static_cast<size_t> (i)], clipOn0,
+                                       buffer.getWritePointer (i), numSamples);
+                readMeters (i, clipOn0);
+            }
         }
     }
     else

@@ -510,6 +510,13 @@ std::vector<ReferenceCase> referenceCases()
     return ::testing::AssertionSuccess();
 }
 
+// The clip meter either jumps to a new value or decays by 0.5 %: when the two are nearly equal, a
+// difference in the last bit can pick the other rule for that sample.
+float clipMeterTolerance (float meter)
+{
+    return 1e-5f + 0.0051f * meter;
+}
+
 // Copies what the chain carries from sample to sample. The detector filters need no copy: they
 // see the same detector samples in both processors, so their states stay equal.
 void copyRunningState (const TamskAudioProcessor& from, TamskAudioProcessor& to)
@@ -559,13 +566,15 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
 
                     ASSERT_TRUE (closeToReference (actual, expected, 1e-5f)) << "sample " << n;
                     ASSERT_NEAR (p->channelStates[0].reductionDb, oracle->channelStates[0].reductionDb, 1e-4f) << "sample " << n;
-                    ASSERT_NEAR (p->clipStates[0].clipMeter, oracle->clipStates[0].clipMeter, 1e-5f) << "sample " << n;
                     ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), 1e-4f) << "sample " << n;
-                    ASSERT_NEAR (p->clipAmount.load(), oracle->clipAmount.load(), 1e-5f) << "sample " << n;
+                    for (size_t ch = 0; ch < p->clipStates.size(); ++ch)
+                        ASSERT_NEAR (p->clipStates[ch].clipMeter, oracle->clipStates[ch].clipMeter,
+                                     clipMeterTolerance (oracle->clipStates[ch].clipMeter)) << "sample " << n;
+                    ASSERT_NEAR (p->clipAmount.load(), oracle->clipAmount.load(), clipMeterTolerance (oracle->clipAmount.load()));
                 }
         }
 
-    RecordProperty ("worstDifference", std::to_string (worst));
+    RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
 }
 
 TEST (SignalChain, FollowsTheReferenceChainOverTime)
@@ -604,7 +613,7 @@ TEST (SignalChain, FollowsTheReferenceChainOverTime)
                 const auto actual = run (*p, signal, length, blockSize, c.channels, start);
                 EXPECT_TRUE (closeToReference (actual, expected, 1e-3f)) << "signal starting at " << start;
                 EXPECT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), 1e-2f);
-                EXPECT_NEAR (p->clipAmount.load(), oracle->clipAmount.load(), 1e-3f);
+                EXPECT_NEAR (p->clipAmount.load(), oracle->clipAmount.load(), 1e-3f + clipMeterTolerance (oracle->clipAmount.load()));
                 EXPECT_NEAR (p->outputLevelDb.load(), oracle->outputLevelDb.load(), 1e-2f);
                 start += length;
             }
