@@ -36,7 +36,9 @@ struct Lane
     {
     }
 
-    void processSample (int j) noexcept
+    // The feedback part: detector, knee, smoothing and gain. Leaves the gain-reduced sample in
+    // place for shape(); nothing after this point feeds back into the detector.
+    void compress (int j) noexcept
     {
         const auto a = inputGain * samples[j];
 
@@ -62,8 +64,15 @@ struct Lane
         reductionDb = (reductionDb - target) * coeff + target;
 
         const auto g = reductionDb < 100.0f ? std::exp2 (-reductionDb * octavesPerDb) : 0.0f;
-        auto y = g * a;
+        const auto y = g * a;
         feedbackSample = y;
+        samples[j] = y;
+    }
+
+    // Colour, output gain and the clip or limit stage for a sample that compress() has done.
+    void shape (int j) noexcept
+    {
+        auto y = samples[j];
 
         // Colour: a gentle polynomial, then a one-pole DC blocker for the offset its square adds.
         if (colourOn)
@@ -126,26 +135,38 @@ float softClip (float v) noexcept
     return std::copysign (1.0f - 2.0f / (e + 1.0f), v);
 }
 
-void process (ChannelState& cs, ClipState& ks, bool clipOn, float* samples, int numSamples) noexcept
+// flatten: the detector filters' per-sample calls are inlined into the loop (they are on the
+// feedback path, where every cycle of latency counts).
+[[gnu::flatten]] void process (ChannelState& cs, ClipState& ks, bool clipOn, float* samples, int numSamples) noexcept
 {
     Lane lane (cs, ks, clipOn, samples);
 
     for (int j = 0; j < numSamples; ++j)
-        lane.processSample (j);
+        lane.compress (j);
+
+    for (int j = 0; j < numSamples; ++j)
+        lane.shape (j);
 
     lane.finish();
 }
 
-void processPair (ChannelState& cs0, ClipState& ks0, bool clipOn0, float* samples0,
+[[gnu::flatten]] void processPair (ChannelState& cs0, ClipState& ks0, bool clipOn0, float* samples0,
                   ChannelState& cs1, ClipState& ks1, bool clipOn1, float* samples1, int numSamples) noexcept
 {
     Lane left (cs0, ks0, clipOn0, samples0);
     Lane right (cs1, ks1, clipOn1, samples1);
 
+    // The feedback loops first, with nothing else to wait for, then the stages after them.
     for (int j = 0; j < numSamples; ++j)
     {
-        left.processSample (j);
-        right.processSample (j);
+        left.compress (j);
+        right.compress (j);
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        left.shape (j);
+        right.shape (j);
     }
 
     left.finish();
