@@ -1,26 +1,6 @@
 #include "VorlakVst3.h"
 
-namespace juce::detail
-{
-// JUCE's own step of its message loop (juce_events, Linux): dispatches what is already queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
-namespace
-{
-// Lets the windowing system and the plug-in's timers settle, as a host's message loop would.
-void runMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (2);
-    }
-}
-} // namespace
+#include "../MessagePump.h"
 
 // A DAW opens the plug-in's window, resizes it, closes it and opens it again.
 TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
@@ -36,7 +16,7 @@ TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
 
         editor->addToDesktop (0);
         editor->setVisible (true);
-        runMessagesFor (300);
+        MessagePump::runFor (300, 2);
         EXPECT_EQ (editor->getWidth(), 760);
         EXPECT_EQ (editor->getHeight(), 642);
 
@@ -44,14 +24,14 @@ TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
         for (const auto& c : { Case { 1000, 800, 1000, 800 }, Case { 2400, 2000, 1700, 1332 }, Case { 300, 200, 760, 642 } })
         {
             editor->setSize (c.requestedW, c.requestedH);
-            runMessagesFor (150);
+            MessagePump::runFor (150, 2);
             EXPECT_EQ (editor->getWidth(), c.width) << "asked for " << c.requestedW << " x " << c.requestedH;
             EXPECT_EQ (editor->getHeight(), c.height) << "asked for " << c.requestedW << " x " << c.requestedH;
         }
 
         // As a DAW closes the window: the plug-in's view is detached first, then its window goes.
         editor.reset();
-        runMessagesFor (100);
+        MessagePump::runFor (100, 2);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
     }
 

@@ -4,27 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce::detail
-{
-// JUCE's own step of its message loop (juce_events, Linux): dispatches what is already queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
-namespace
-{
-// Lets the meters' timers run for a while: their ticks arrive as messages.
-void runMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
-    }
-}
-} // namespace
+#include "../MessagePump.h"
 
 int main (int argc, char** argv)
 {
@@ -59,7 +39,7 @@ int main (int argc, char** argv)
             buffer.setSample (1, i, s);
         }
         processor.processBlock (buffer, midi);
-        runMessagesFor (10);
+        MessagePump::runFor (10, 1);   // the meters' timers tick meanwhile, as messages
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

@@ -1,9 +1,15 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/CyberpunkLookAndFeel.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using WidgetTest::imagesEqual;
+using WidgetTest::isBlank;
+using WidgetTest::makeImage;
 
 namespace
 {
@@ -18,27 +24,6 @@ int colourDistance (juce::Colour a, juce::Colour b)
 {
     return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
-}
-
-juce::Image makeImage (int width, int height, juce::Colour fill = juce::Colours::transparentBlack)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    image.clear (image.getBounds(), fill);
-    return image;
-}
-
-bool imagesEqual (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
-bool isBlank (const juce::Image& image)
-{
-    return imagesEqual (image, makeImage (image.getWidth(), image.getHeight()));
 }
 
 // A knob drawn on black, with the pixels along each tick of its ring at hand.

@@ -1,6 +1,10 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/DiodeMeter.h"
 
 #include <gtest/gtest.h>
+
+using WidgetTest::brightest;
 
 namespace
 {
@@ -14,11 +18,6 @@ constexpr float barX = 65.0f;
 constexpr float barWidth = 267.0f;
 constexpr float innerHeight = 49.0f;
 
-int brightest (juce::Colour c)
-{
-    return std::max ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
-}
-
 struct DiodeMeterTest : ::testing::Test
 {
     DiodeMeterTest() { meter.setSize (meterWidth, meterHeight); }
@@ -30,14 +29,7 @@ struct DiodeMeterTest : ::testing::Test
             meter.tick();
     }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, meterWidth, meterHeight, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff121417));   // the panel behind the display
-        meter.paintEntireComponent (g, true);
-        return image;
-    }
+    juce::Image render() { return WidgetTest::renderOn (meter, WidgetTest::panelBackground); }
 
     // Ten 9 px LEDs on an 11 px pitch, centred in the bar area.
     static int countLit (const juce::Image& image)

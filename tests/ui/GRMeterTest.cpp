@@ -1,6 +1,10 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/GRMeter.h"
 
 #include <gtest/gtest.h>
+
+using WidgetTest::brightest;
 
 namespace
 {
@@ -8,23 +12,11 @@ namespace
 constexpr int meterWidth = 388;
 constexpr int meterHeight = 45;
 
-int brightest (juce::Colour c)
-{
-    return std::max ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
-}
-
 struct GRMeterTest : ::testing::Test
 {
     GRMeterTest() { meter.setSize (meterWidth, meterHeight); }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, meterWidth, meterHeight, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff121417));   // the panel behind the meter
-        meter.paintEntireComponent (g, true);
-        return image;
-    }
+    juce::Image render() { return WidgetTest::renderOn (meter, WidgetTest::panelBackground); }
 
     // At 388 x 45 the inner area is 378 x 35: LEDs 8.56 px across on a 10.56 px pitch from x = 5.
     static juce::Point<int> ledCentre (int i)

@@ -1,6 +1,11 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/LevelMeter.h"
 
 #include <gtest/gtest.h>
+
+using WidgetTest::brightest;
+using WidgetTest::mouseDownAt;
 
 namespace
 {
@@ -8,31 +13,6 @@ namespace
 constexpr int meterWidth = 35;
 constexpr int meterHeight = 568;
 constexpr juce::uint32 startMs = 1000000;
-
-juce::MouseEvent mouseDownAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
-
-int brightest (juce::Colour c)
-{
-    return std::max ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
-}
 
 struct LevelMeterTest : ::testing::Test
 {
@@ -57,13 +37,7 @@ struct LevelMeterTest : ::testing::Test
         meter.tick (startMs);
     }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        meter.paintEntireComponent (g, true);
-        return image;
-    }
+    juce::Image render() { return WidgetTest::render (meter); }
 
     // Centre of segment i (0 = bottom) at 35 x 568, where the 34 segments fill the bar exactly.
     juce::Point<int> segmentCentre (int i) const

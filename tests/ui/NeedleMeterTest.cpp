@@ -1,8 +1,12 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/NeedleMeter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using WidgetTest::mouseDownAt;
 
 namespace
 {
@@ -12,26 +16,6 @@ enum Mode
     gainReductionMode = 1,
     outputMode = 2
 };
-
-juce::MouseEvent mouseDownAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             now,
-             position,
-             now,
-             1,
-             false };
-}
 
 void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
 {
@@ -67,14 +51,7 @@ struct NeedleMeterTest : ::testing::Test
             meter.tick();
     }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff121417));   // the panel behind the meter
-        meter.paintEntireComponent (g, true);
-        return image;
-    }
+    juce::Image render() { return WidgetTest::renderOn (meter, WidgetTest::panelBackground); }
 
     // The point halfway up a needle drawn at the given angle in degrees from vertical.
     juce::Point<int> pointOnNeedle (float degrees) const
@@ -329,12 +306,7 @@ TEST (NeedleMeterUnknownMode, BehavesAsOutputWithNoButtonSelected)
         meter.tick();
     EXPECT_NEAR (meter.getNeedleValue(), -6.0f, 1.0e-4f);
 
-    juce::Image image (juce::Image::ARGB, 220, 96, true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff121417));
-        meter.paintEntireComponent (g, true);
-    }
+    const auto image = WidgetTest::renderOn (meter, WidgetTest::panelBackground);
 
     for (int m = inputMode; m <= outputMode; ++m)
     {

@@ -1,3 +1,5 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
@@ -5,47 +7,19 @@
 #include <cmath>
 #include <limits>
 
+using WidgetTest::coloursNear;
+using WidgetTest::imagesEqual;
+using WidgetTest::isBlank;
+using WidgetTest::makeImage;
+
 namespace
 {
-::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance)
-{
-    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-
-    if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
-        && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
-        return ::testing::AssertionSuccess();
-
-    return ::testing::AssertionFailure() << "got 0x" << actual.toString() << ", expected 0x" << expected.toString()
-                                         << " within " << tolerance;
-}
-
 // The arithmetic midpoint of two opaque colours, independent of how JUCE rounds its blends.
 juce::Colour midpoint (juce::Colour a, juce::Colour b)
 {
     return juce::Colour ((juce::uint8) ((a.getRed() + b.getRed()) / 2),
                          (juce::uint8) ((a.getGreen() + b.getGreen()) / 2),
                          (juce::uint8) ((a.getBlue() + b.getBlue()) / 2));
-}
-
-juce::Image makeImage (int width, int height, juce::Colour fill = juce::Colours::transparentBlack)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    image.clear (image.getBounds(), fill);
-    return image;
-}
-
-bool imagesEqual (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
-bool isBlank (const juce::Image& image)
-{
-    return imagesEqual (image, makeImage (image.getWidth(), image.getHeight()));
 }
 
 const juce::Colour cyan { 0xff00e5ff };

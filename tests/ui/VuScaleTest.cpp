@@ -1,18 +1,17 @@
+#include "WidgetTestSupport.h"
+
 #include "ui/VuScale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using WidgetTest::brightest;
+
 namespace
 {
 // The strip's width in the editor; its height varies with the editor's size.
 constexpr int scaleWidth = 26;
-
-int brightest (juce::Colour c)
-{
-    return std::max ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
-}
 
 juce::Image render (VuScale& scale, int height)
 {

@@ -1,27 +1,32 @@
 #pragma once
 
+#include "../MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 // Shared helpers of the widget tests: render a component into an image, compare colours with a
 // tolerance, and build mouse events for direct calls of a component's mouse handlers.
-namespace juce::detail
-{
-// JUCE's own step of its message loop (juce_events, Linux): dispatches what is already queued.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace WidgetTest
 {
+// The panel colour behind the displays in the editor.
+inline const juce::Colour panelBackground { 0xff121417 };
+
 // Delivers the messages already posted to the message thread (no waiting, no timers run ahead).
 inline void dispatchPendingMessages()
 {
-    for (int i = 0; i < 100 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    MessagePump::dispatchQueued (100);
+}
+
+inline juce::Image makeImage (int width, int height, juce::Colour fill = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    image.clear (image.getBounds(), fill);
+    return image;
 }
 
 inline juce::Image render (juce::Component& component)
@@ -30,6 +35,22 @@ inline juce::Image render (juce::Component& component)
     juce::Graphics g (image);
     component.paintEntireComponent (g, true);
     return image;
+}
+
+// The component painted over an opaque background, as it shows on the panel.
+inline juce::Image renderOn (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+// The strongest of the three colour channels: how brightly a pixel is lit, whatever its hue.
+inline int brightest (juce::Colour c)
+{
+    return std::max ({ (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
 }
 
 inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance)
@@ -56,13 +77,27 @@ inline bool imagesEqual (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+// Nothing drawn: every pixel still transparent black.
+inline bool isBlank (const juce::Image& image)
+{
+    return imagesEqual (image, makeImage (image.getWidth(), image.getHeight()));
+}
+
+inline juce::MouseEvent mouseEventAt (juce::Component& component,
+                                      juce::Point<float> position,
+                                      juce::ModifierKeys modifiers = juce::ModifierKeys())
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false);
+}
+
+// The event of a left-button press, for a direct call of mouseDown.
+inline juce::MouseEvent mouseDownAt (juce::Component& component, juce::Point<float> position)
+{
+    return mouseEventAt (component, position, juce::ModifierKeys::leftButtonModifier);
 }
 
 // A press and release in the middle of a button, as a user's click delivers them.
