@@ -4,17 +4,6 @@
 
 #include <cmath>
 
-namespace
-{
-const juce::Colour bezelTop { 0xff3c3f45 };
-const juce::Colour bezelBottom { 0xff15171a };
-
-juce::Font boldFont (float height)
-{
-    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold));
-}
-} // namespace
-
 DiodeMeter::DiodeMeter (const std::atomic<float>* clipAmount, const std::atomic<float>* powerValueSource)
     : amountSource (clipAmount), powerValue (powerValueSource)
 {
@@ -66,12 +55,7 @@ void DiodeMeter::paint (juce::Graphics& g)
     const auto dim = powerOn ? 1.0f : 0.18f;
     const auto dc = powerOn ? Theme::levelColour (displayAmount) : Theme::Palette::labelGrey;
 
-    g.setGradientFill (juce::ColourGradient (bezelTop, 0.0f, 0.0f, bezelBottom, 0.0f, h, false));
-    g.drawRoundedRectangle ({ 1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f) }, 7.0f, 2.5f);
-
-    const juce::Rectangle<float> innerEdge { 3.0f, 3.0f, std::max (w - 6.0f, 0.0f), std::max (h - 6.0f, 0.0f) };
-    g.setColour (juce::Colour (0x80000000));
-    g.drawRoundedRectangle (innerEdge, 5.0f, 1.0f);
+    const auto window = Theme::drawMeterBezel (g, w, h);
 
     // Inner area 6 px in: scope square on the left, then the bar area and a 90 px readout column.
     const auto wi = std::max (w - 12.0f, 0.0f);
@@ -138,17 +122,7 @@ void DiodeMeter::paint (juce::Graphics& g)
             // A single LED takes the cold end of the palette rather than dividing by zero.
             const auto colour = Theme::levelColour (n > 1 ? static_cast<float> (j) / (nf - 1.0f) : 0.0f);
 
-            if (j < litCount)
-            {
-                Theme::drawLed (g, box, colour, true);
-            }
-            else
-            {
-                g.setColour (Theme::Palette::unlitLamp);
-                g.fillEllipse (box);
-                g.setColour (Theme::Palette::housing);
-                g.drawEllipse (box, 0.5f);
-            }
+            Theme::drawMeterLed (g, box, colour, j < litCount);
         }
     }
 
@@ -173,23 +147,18 @@ void DiodeMeter::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bx + 0.5f, ty + 0.5f, std::max (bw - 1.0f, 0.0f), std::max (th - 1.0f, 0.0f), th / 2.0f, 1.0f);
 
     g.setColour (dc.withAlpha (dim));
-    g.setFont (boldFont (std::min (0.66f * hi * 0.82f, 28.0f)));
+    g.setFont (Theme::boldFont (std::min (0.66f * hi * 0.82f, 28.0f)));
     g.drawFittedText (formatReadout (displayAmount, powerOn),
                       juce::Rectangle<float> (readoutX, 6.0f, 90.0f, 0.66f * hi).toNearestInt(),
                       juce::Justification::centred,
                       1);
 
     g.setColour (Theme::Palette::labelGrey.withAlpha (dim));
-    g.setFont (boldFont (10.0f).withExtraKerningFactor (0.18f));
+    g.setFont (Theme::boldFont (10.0f).withExtraKerningFactor (0.18f));
     g.drawFittedText ("THD",
                       juce::Rectangle<float> (readoutX, 6.0f + 0.66f * hi, 90.0f, 0.34f * hi).toNearestInt(),
                       juce::Justification::centred,
                       1);
 
-    g.saveState();
-    juce::Path glass;
-    glass.addRoundedRectangle (innerEdge, 5.0f);
-    g.reduceClipRegion (glass);
-    Theme::drawGlassReflection (g, innerEdge);
-    g.restoreState();
+    Theme::drawClippedGlassReflection (g, window, 5.0f);
 }

@@ -6,8 +6,6 @@
 
 namespace
 {
-const juce::Colour bezelTop { 0xff3c3f45 };
-const juce::Colour bezelBottom { 0xff15171a };
 constexpr float scaleLabelsDb[] = { 0.0f, 2.0f, 4.0f, 6.0f, 8.0f, 10.0f, 12.0f, 14.0f, 16.0f, 18.0f, 20.0f, 22.0f, 24.0f };
 } // namespace
 
@@ -54,12 +52,7 @@ void GRMeter::paint (juce::Graphics& g)
     const auto h = static_cast<float> (getHeight());
     const auto dim = powerOn ? 1.0f : 0.18f;
 
-    g.setGradientFill (juce::ColourGradient (bezelTop, 0.0f, 0.0f, bezelBottom, 0.0f, h, false));
-    g.drawRoundedRectangle ({ 1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f) }, 7.0f, 2.5f);
-
-    const juce::Rectangle<float> innerEdge { 3.0f, 3.0f, std::max (w - 6.0f, 0.0f), std::max (h - 6.0f, 0.0f) };
-    g.setColour (juce::Colour (0x80000000));
-    g.drawRoundedRectangle (innerEdge, 5.0f, 1.0f);
+    const auto window = Theme::drawMeterBezel (g, w, h);
 
     // The inner area starts 5 px in: its top 62 % holds the LEDs, the rest the labels.
     const auto wi = std::max (w - 10.0f, 0.0f);
@@ -75,21 +68,11 @@ void GRMeter::paint (juce::Graphics& g)
         const juce::Rectangle<float> box { x0 + static_cast<float> (i) * (d + 2.0f), centreY - d / 2.0f, d, d };
         const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (ledCount - 1));
 
-        if (i < litCount)
-        {
-            Theme::drawLed (g, box, colour, true);
-        }
-        else
-        {
-            g.setColour (Theme::Palette::unlitLamp);
-            g.fillEllipse (box);
-            g.setColour (Theme::Palette::housing);
-            g.drawEllipse (box, 0.5f);
-        }
+        Theme::drawMeterLed (g, box, colour, i < litCount);
     }
 
     g.setColour (Theme::Palette::labelGrey.withAlpha (dim));
-    g.setFont (juce::Font (juce::FontOptions (juce::String(), 8.0f, juce::Font::bold)));
+    g.setFont (Theme::boldFont (8.0f));
 
     for (const auto v : scaleLabelsDb)
     {
@@ -112,10 +95,5 @@ void GRMeter::paint (juce::Graphics& g)
         g.drawFittedText (juce::String (juce::roundToInt (v)), box.toNearestInt(), justification, 1);
     }
 
-    g.saveState();
-    juce::Path glass;
-    glass.addRoundedRectangle (innerEdge, 5.0f);
-    g.reduceClipRegion (glass);
-    Theme::drawGlassReflection (g, innerEdge);
-    g.restoreState();
+    Theme::drawClippedGlassReflection (g, window, 5.0f);
 }

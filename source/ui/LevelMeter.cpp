@@ -6,8 +6,6 @@
 
 namespace
 {
-const juce::Colour bezelTop { 0xff3c3f45 };
-const juce::Colour bezelBottom { 0xff15171a };
 const juce::Colour readoutText { 0xff3fd0ff };
 } // namespace
 
@@ -106,7 +104,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const juce::Rectangle<float> bounds { 0.0f, 0.0f, w, h };
     const auto now = juce::Time::getMillisecondCounter();
 
-    g.setGradientFill (juce::ColourGradient (bezelTop, 0.0f, 0.0f, bezelBottom, 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (Theme::Palette::bezelTop, 0.0f, 0.0f, Theme::Palette::bezelBottom, 0.0f, h, false));
     g.drawRoundedRectangle (bounds.reduced (1.0f), 6.0f, 2.0f);
 
     g.setColour (Theme::Palette::black.withAlpha (0.5f));
@@ -136,17 +134,7 @@ void LevelMeter::paint (juce::Graphics& g)
                                                   s };
             const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (segmentCount - 1));
 
-            if (powerOn && i < litCount)
-            {
-                Theme::drawLed (g, square, colour, true);
-            }
-            else
-            {
-                g.setColour (Theme::Palette::unlitLamp);
-                g.fillEllipse (square);
-                g.setColour (Theme::Palette::housing);
-                g.drawEllipse (square, 0.5f);
-            }
+            Theme::drawMeterLed (g, square, colour, powerOn && i < litCount);
         }
     }
 
@@ -154,13 +142,8 @@ void LevelMeter::paint (juce::Graphics& g)
     g.fillRoundedRectangle (readoutArea.reduced (2.0f), 2.0f);
 
     g.setColour (readoutText.withAlpha (powerOn ? 1.0f : 0.18f));
-    g.setFont (juce::Font (juce::FontOptions (juce::String(), 9.5f, juce::Font::bold)));
+    g.setFont (Theme::boldFont (9.5f));
     g.drawFittedText (formatReadout (displayDb, minDb, powerOn), readoutArea.reduced (2.0f).toNearestInt(), juce::Justification::centred, 1);
 
-    g.saveState();
-    juce::Path glass;
-    glass.addRoundedRectangle (bounds.reduced (3.0f), 3.5f);
-    g.reduceClipRegion (glass);
-    Theme::drawGlassReflection (g, bounds.reduced (3.0f));
-    g.restoreState();
+    Theme::drawClippedGlassReflection (g, bounds.reduced (3.0f), 3.5f);
 }

@@ -15,11 +15,6 @@ const juce::Colour pivotCap { 0xff0c0d10 };
 const juce::Colour selectedButtonFill { 0x2e2fb6ff };
 const juce::Colour selectedLabel { 0xffe9edf2 };
 
-juce::Font boldFont (float height)
-{
-    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold));
-}
-
 // Proportion 0..1 of the arc to radians from vertical, clockwise: -62 to +62 degrees.
 float needleAngle (float proportion)
 {
@@ -42,7 +37,7 @@ void drawModeButton (juce::Graphics& g, juce::Rectangle<float> area, const juce:
     g.setColour (selected ? Theme::Palette::blue : Theme::Palette::housing);
     g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
 
-    auto font = boldFont (8.5f);
+    auto font = Theme::boldFont (8.5f);
     font.setExtraKerningFactor (0.08f);
     g.setColour (selected ? selectedLabel : Theme::Palette::labelGrey);
     g.setFont (font);
@@ -207,7 +202,7 @@ void NeedleMeter::paint (juce::Graphics& g)
         g.drawLine ({ pointOnArc (cx, cy, angle, 0.78f * radius), pointOnArc (cx, cy, angle, radius) }, 1.3f);
     }
 
-    g.setFont (boldFont (7.6f));
+    g.setFont (Theme::boldFont (7.6f));
     g.setColour (accent.withAlpha (0.9f * b));
     const auto span = info.maximum - info.minimum;
 
@@ -235,15 +230,10 @@ void NeedleMeter::paint (juce::Graphics& g)
     g.fillEllipse (cx - 2.6f, cy - 2.6f, 5.2f, 5.2f);
 
     g.setColour (accent.withAlpha (b));
-    g.setFont (boldFont (13.0f));
+    g.setFont (Theme::boldFont (13.0f));
     g.drawText (formatReadout (needleValue), readoutArea.toNearestInt(), juce::Justification::centred, false);
 
-    g.saveState();
-    juce::Path glass;
-    glass.addRoundedRectangle (dialArea, 6.0f);
-    g.reduceClipRegion (glass);
-    Theme::drawGlassReflection (g, dialArea);
-    g.restoreState();
+    Theme::drawClippedGlassReflection (g, dialArea, 6.0f);
 
     if (showModeButtons)
     {

@@ -8,7 +8,7 @@ namespace
 {
 juce::Font panelFont (float height, float extraKerning)
 {
-    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold)).withExtraKerningFactor (extraKerning);
+    return Theme::boldFont (height).withExtraKerningFactor (extraKerning);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -82,6 +83,11 @@ float dbToMeterPosition (float db, float minDb, float maxDb)
     return 0.38f * (d - minDb) / (-12.0f - minDb);
 }
 
+juce::Font boldFont (float height)
+{
+    return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold));
+}
+
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit)
 {
     if (! lit)
@@ -109,6 +115,31 @@ void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
     g.fillEllipse (juce::Rectangle<float> (0.55f * r, 0.34f * r).withCentre ({ cx - 0.32f * r, cy - 0.36f * r }));
 }
 
+void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit)
+{
+    if (lit)
+    {
+        drawLed (g, area, colour, true);
+        return;
+    }
+
+    g.setColour (Palette::unlitLamp);
+    g.fillEllipse (area);
+    g.setColour (Palette::housing);
+    g.drawEllipse (area, 0.5f);
+}
+
+juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float height)
+{
+    g.setGradientFill (juce::ColourGradient (Palette::bezelTop, 0.0f, 0.0f, Palette::bezelBottom, 0.0f, height, false));
+    g.drawRoundedRectangle ({ 1.0f, 1.0f, std::max (width - 2.0f, 0.0f), std::max (height - 2.0f, 0.0f) }, 7.0f, 2.5f);
+
+    const juce::Rectangle<float> window { 3.0f, 3.0f, std::max (width - 6.0f, 0.0f), std::max (height - 6.0f, 0.0f) };
+    g.setColour (juce::Colour (0x80000000));
+    g.drawRoundedRectangle (window, 5.0f, 1.0f);
+    return window;
+}
+
 void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto x = area.getX();
@@ -131,6 +162,17 @@ void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area)
 
     g.setColour (Palette::white.withAlpha ((juce::uint8) 4));
     g.fillRect (juce::Rectangle<float> (x, y + h - 0.16f * h, w, 0.16f * h));
+}
+
+void drawClippedGlassReflection (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)
+{
+    juce::Path window;
+    window.addRoundedRectangle (area, cornerSize);
+
+    g.saveState();
+    g.reduceClipRegion (window);
+    drawGlassReflection (g, area);
+    g.restoreState();
 }
 
 void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize)

@@ -4,7 +4,8 @@
 
 // The panel's one hardware look: the palette and the drawing routines every display shares.
 // The drawing routines set the context's colour or fill and leave it as they set it; they never
-// save, restore or clip. Callers set their own colour afresh and clip first where needed.
+// save, restore or clip (drawClippedGlassReflection alone clips, inside a saved state of its own).
+// Callers set their own colour afresh and clip first where needed.
 namespace Theme
 {
 namespace Palette
@@ -26,6 +27,8 @@ inline const juce::Colour faceBottom { 0xff1a1d21 };   // also the background's 
 inline const juce::Colour scanlineTop { 0xff4a4d52 };
 inline const juce::Colour scanlineBottom { 0xff2a2c30 };
 inline const juce::Colour unlitLamp { 0xff20232a };
+inline const juce::Colour bezelTop { 0xff3c3f45 };      // the meters' bezel gradient
+inline const juce::Colour bezelBottom { 0xff15171a };
 inline const juce::Colour transparentBlack { 0x00000000 };
 } // namespace Palette
 
@@ -47,8 +50,18 @@ void setAccentColour (juce::Component& component, juce::Colour colour);
 // Three-piece dB scale of the level meters: 0..0.38 up to -12 dB, 0.78 at -1 dB, 1 at max.
 float dbToMeterPosition (float db, float minDb, float maxDb);
 
+// The panel's bold face at the given height.
+juce::Font boldFont (float height);
+
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
+// One LED of a meter row: lit as drawLed, or an unlit lamp in a dark housing ring.
+void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
+// The double bezel of the LED displays over a width x height component; returns the glass window
+// inside it (its corner is 5 px).
+juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float height);
 void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area);
+// The glass reflection clipped to a rounded window; the context's state is as it was afterwards.
+void drawClippedGlassReflection (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 void drawPanelFace (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);
 void drawShadowedPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent, float cornerSize);
 // The half-scale glow image of drawShadowedPanel, and where it is drawn (glowMargin around area).

@@ -9,7 +9,7 @@ void VuScale::paint (juce::Graphics& g)
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
 
-    g.setFont (juce::Font (juce::FontOptions (juce::String(), 7.5f, juce::Font::bold)));
+    g.setFont (Theme::boldFont (7.5f));
 
     // Position 0 sits 16 px above the bottom and position 1 at y = 29, in line with the level columns.
     auto lastLabelY = -1000.0f;

@@ -203,6 +203,24 @@ TEST (ThemeDrawGlassReflection, GlareAndBottomBand)
     EXPECT_TRUE (coloursNear (image.getPixelAt (95, 99), juce::Colour (0xff040404), 1));
 }
 
+// Unclipped, the glare reaches above the window and the lower band fills its rounded corners.
+TEST (ThemeDrawClippedGlassReflection, StaysInTheRoundedWindowAndRestoresTheContext)
+{
+    auto image = makeImage (100, 100);
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::red);
+        Theme::drawClippedGlassReflection (g, { 20.0f, 20.0f, 60.0f, 60.0f }, 8.0f);
+        g.fillRect (0, 0, 10, 10);   // with the caller's colour, outside the window
+    }
+
+    EXPECT_GT (image.getPixelAt (30, 25).getAlpha(), 0) << "glare in the window";
+    EXPECT_GT (image.getPixelAt (50, 79).getAlpha(), 0) << "lower band in the window";
+    EXPECT_EQ (image.getPixelAt (50, 17).getAlpha(), 0) << "glare above the window";
+    EXPECT_EQ (image.getPixelAt (20, 79).getAlpha(), 0) << "lower band in the rounded corner";
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colours::red);
+}
+
 TEST (ThemeDrawPanelFace, TranslucentGradientWithRoundedCorners)
 {
     auto image = makeImage (100, 100);
@@ -377,7 +395,10 @@ TEST (ThemeDrawing, HelpersNeverReduceTheClip)
     const juce::Rectangle<float> area { 10.0f, 10.0f, 60.0f, 40.0f };
 
     Theme::drawLed (g, area, juce::Colours::red, true);
+    Theme::drawMeterLed (g, area, juce::Colours::red, false);
+    Theme::drawMeterBezel (g, 60.0f, 40.0f);
     Theme::drawGlassReflection (g, area);
+    Theme::drawClippedGlassReflection (g, area, 5.0f);
     Theme::drawPanelFace (g, area, 6.0f);
     Theme::drawShadowedPanel (g, area, juce::Colours::red, 6.0f);
     Theme::drawInsetPanel (g, area);
