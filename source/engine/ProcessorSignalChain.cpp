@@ -79,7 +79,6 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             ks.clipGain = juce::Decibels::decibelsToGain (clipDrive);
             ks.limitOn = limitOn;
 
-            buffer.getWritePointer (i); // clears the buffer's clear flag, as a write does
             const auto clipOn = clipStageOnParam->load() > 0.5f;
 
             // The designs are rebuilt before the first detector sample, so not in an empty block.

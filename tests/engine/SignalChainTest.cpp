@@ -1,5 +1,7 @@
 #include "SignalChainReference.h"
 
+#include "engine/ChannelChain.h"
+
 #include <gtest/gtest.h>
 
 using SignalChainReference::Settings;
@@ -699,4 +701,66 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
             EXPECT_GT (p->gainReductionDb.load(), 0.0f);
             EXPECT_TRUE (std::isfinite (p->outputLevelDb.load()));
         }
+}
+
+TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
+{
+    Settings s;
+    s.scCutoff = 150.0f;
+    s.scBoostCut = 9.0f;
+    s.colour = 50.0f;
+    s.clipStageOn = true;
+    s.softKnee = true;
+    const auto signal = ref::bursts (48000.0, 1.2f);
+
+    auto whole = makeProcessor (s);
+    auto pieces = makeProcessor (s);
+    const auto big = run (*whole, signal, 9600, 4800);
+    const auto small = run (*pieces, signal, 9600, 7);
+
+    // The same signal through two mono processors, one channel each.
+    auto left = makeProcessor (s, 48000.0, 1);
+    auto right = makeProcessor (s, 48000.0, 1);
+    const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
+    const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
+
+    for (int i = 0; i < 9600; ++i)
+    {
+        ASSERT_EQ (big.getSample (0, i), small.getSample (0, i)) << i;
+        ASSERT_EQ (big.getSample (1, i), small.getSample (1, i)) << i;
+        ASSERT_EQ (big.getSample (0, i), leftAlone.getSample (0, i)) << i;
+        ASSERT_EQ (big.getSample (1, i), rightAlone.getSample (0, i)) << i;
+    }
+}
+
+TEST (SignalChain, UnpreparedProcessorPassesAudioAndMeasuresIt)
+{
+    TamskAudioProcessor p;
+    ASSERT_TRUE (p.channelStates.empty());
+
+    auto buffer = bufferOf ({ { 0.5f, -0.25f }, { 0.1f, 2.0f } });
+    process (p, buffer);
+
+    EXPECT_EQ (buffer.getSample (0, 0), 0.5f);
+    EXPECT_EQ (buffer.getSample (1, 1), 2.0f);
+    EXPECT_FLOAT_EQ (p.inputLevelDb.load(), juce::Decibels::gainToDecibels (2.0f));
+    EXPECT_FLOAT_EQ (p.outputLevelDb.load(), juce::Decibels::gainToDecibels (2.0f));
+    EXPECT_TRUE (p.outputClipped.load());
+    EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
+    EXPECT_NE (p.lastProcessTimeMs.load(), 0u);
+}
+
+TEST (SignalChain, SoftClipCurve)
+{
+    for (auto v = -20.0f; v <= 20.0f; v += 0.00137f)
+    {
+        const auto h = ChannelChain::softClip (v);
+        ASSERT_NEAR (h, std::tanh (static_cast<double> (v)), 1.2e-7) << v;
+        ASSERT_LE (std::abs (h), 1.0f) << v;
+        ASSERT_EQ (ChannelChain::softClip (-v), -h) << v;
+    }
+
+    EXPECT_EQ (ChannelChain::softClip (0.0f), 0.0f);
+    EXPECT_EQ (ChannelChain::softClip (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (ChannelChain::softClip (-1.0e30f), -1.0f);
 }
