@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <random>
 
 // Test support for the compressor chain: settings, signals, and a plain sample-by-sample
 // transcription of the chain's arithmetic that the optimised chain is checked against.
