@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (Release, and Debug with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test of both builds under a virtual display.
+# and runs every test of both builds under a virtual display; then builds the saved-state fuzzer
+# with clang and runs it for about a minute.
 source "$(dirname "$0")/common.sh"
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
@@ -8,7 +9,7 @@ export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
-for preset in release asan; do
+for preset in release asan fuzz; do
     echo "=== $preset: build"
     configure_and_build "$preset"
     echo "=== $preset: tests"
