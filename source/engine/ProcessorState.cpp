@@ -157,7 +157,9 @@ void TamskAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes <= 0)
+    // Only states well below the reading limit are taken, so that what is saved back (with the slots
+    // added and values rewritten as numbers) always reads again.
+    if (sizeInBytes <= 0 || static_cast<size_t> (sizeInBytes) > SavedStateReader::maxStateBytes / 2)
         return;
 
     auto tree = SavedStateReader::readTree (data, static_cast<size_t> (sizeInBytes));

@@ -17,6 +17,71 @@ enum VarMarker : juce::uint8
     markerBinary = 8
 };
 
+// Strict UTF-8 without NUL: JUCE's own check lets through lead bytes without continuation bytes,
+// which it then decodes into text that saves back as different bytes.
+bool isStrictUtf8 (const juce::uint8* text, size_t length)
+{
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = text[i];
+
+        if (lead < 0x80)
+        {
+            if (lead == 0)
+                return false;
+
+            ++i;
+            continue;
+        }
+
+        size_t numExtra = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            numExtra = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            numExtra = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            numExtra = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (length - i - 1 < numExtra)
+            return false;
+
+        for (size_t k = 1; k <= numExtra; ++k)
+        {
+            const auto next = text[i + k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += numExtra + 1;
+    }
+
+    return true;
+}
+
 // Walks the bytes the way ValueTree::readFromStream and var::readFromStream consume them.
 class StreamScanner final
 {
@@ -97,7 +162,7 @@ private:
 
         const auto length = static_cast<size_t> (terminator - start);
 
-        if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (start), static_cast<int> (length)))
+        if (! isStrictUtf8 (start, length))
             return false;
 
         pos += length + 1;
@@ -134,10 +199,8 @@ private:
             case markerBoolFalse: return payloadBytes == 0;
 
             case markerString:
-                // Written with its terminator, so the text must end exactly at the payload's end.
-                return payloadBytes > 0 && data[payloadEnd - 1] == 0
-                    && juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data + pos),
-                                                             static_cast<int> (payloadBytes - 1))
+                // Written with one terminator, so the text ends exactly at the payload's end.
+                return payloadBytes > 0 && data[payloadEnd - 1] == 0 && isStrictUtf8 (data + pos, payloadBytes - 1)
                     && skip (payloadBytes);
 
             case markerArray:

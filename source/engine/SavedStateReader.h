@@ -13,7 +13,7 @@ inline constexpr int maxNestingDepth = 32;
 inline constexpr int maxPropertiesPerTree = 1024;
 
 // True when the bytes start with one complete tree in JUCE's binary format: every string ends
-// inside the data and is valid UTF-8, no count is negative or larger than the bytes left, every
+// inside the data and is strict UTF-8 (so it saves back as the same bytes), no count is negative or larger than the bytes left, every
 // value takes exactly the bytes its size claims, and the limits above hold. Trailing bytes are allowed.
 bool isWellFormed (const void* data, size_t numBytes);
 

@@ -1,4 +1,5 @@
 #include "StateTestHelpers.h"
+#include "engine/SavedStateReader.h"
 
 #include <gtest/gtest.h>
 
@@ -337,4 +338,35 @@ TEST (ProcessorState, TrailingBytesAfterAStateAreIgnored)
     TamskAudioProcessor p;
     restore (p, block);
     EXPECT_EQ (snapshot (p), snapshot (source));
+}
+
+TEST (ProcessorState, OnlyStatesThatSaveBackWithinTheReadingLimitAreTaken)
+{
+    TamskAudioProcessor source;
+    makeBusy (source);
+    const auto padded = [&] (size_t totalBytes)
+    {
+        auto tree = parse (save (source));
+        const auto padding = totalBytes - toBlock (tree).getSize() - 16; // less the property's own bytes
+        tree.setProperty ("padding", juce::MemoryBlock (padding, true), nullptr);
+        return toBlock (tree);
+    };
+
+    const auto taken = padded (SavedStateReader::maxStateBytes / 2);
+    const auto tooBig = padded (SavedStateReader::maxStateBytes / 2 + 64);
+    ASSERT_LE (taken.getSize(), SavedStateReader::maxStateBytes / 2);
+    ASSERT_GT (tooBig.getSize(), SavedStateReader::maxStateBytes / 2);
+
+    TamskAudioProcessor p;
+    const auto fresh = snapshot (p);
+    restore (p, tooBig);
+    EXPECT_EQ (snapshot (p), fresh);
+
+    restore (p, taken);
+    EXPECT_EQ (snapshot (p), snapshot (source));
+
+    // What it saves back, unknown padding and all, reads again.
+    TamskAudioProcessor again;
+    restore (again, save (p));
+    EXPECT_EQ (snapshot (again), snapshot (source));
 }

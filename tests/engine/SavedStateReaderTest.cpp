@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -36,7 +37,7 @@ juce::ValueTree richTree()
     root.setProperty ("true", true, nullptr);
     root.setProperty ("false", false, nullptr);
     root.setProperty ("double", 0.1, nullptr);
-    root.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f")), nullptr);
+    root.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\x9b")), nullptr);
     root.setProperty ("empty", juce::String(), nullptr);
     root.setProperty ("void", juce::var(), nullptr);
     root.setProperty ("binary", juce::var (juce::MemoryBlock ("\0\1\2", 3)), nullptr);
@@ -90,6 +91,20 @@ TEST (SavedStateReader, RefusesClaimsTheBytesCannotBack)
                          });
     };
 
+    const auto propertyWithText = [&] (const std::string& text)
+    {
+        return treeWith ([=] (juce::MemoryOutputStream& out)
+                         {
+                             out.writeCompressedInt (1);
+                             out.writeString ("p");
+                             out.writeCompressedInt (static_cast<int> (text.size()) + 2);
+                             out.writeByte (5);
+                             out.write (text.data(), text.size());
+                             out.writeByte (0);
+                             out.writeCompressedInt (0);
+                         });
+    };
+
     struct Case { const char* what; juce::MemoryBlock bytes; };
     const Case cases[] = {
         { "huge child count", treeWith ([] (auto& out) { out.writeCompressedInt (0); out.writeCompressedInt (huge); }) },
@@ -117,6 +132,12 @@ TEST (SavedStateReader, RefusesClaimsTheBytesCannotBack)
         { "string without terminator", bytesOf ([] (auto& out) { out.writeString ("PARAMETERS"); out.writeCompressedInt (1); out.writeString ("p"); out.writeCompressedInt (3); out.writeByte (5); out.writeByte ('a'); out.writeByte ('b'); out.writeCompressedInt (0); }) },
         { "huge array count", bytesOf ([] (auto& out) { out.writeString ("P"); out.writeCompressedInt (1); out.writeString ("p"); out.writeCompressedInt (6); out.writeByte (7); out.writeCompressedInt (huge); out.writeCompressedInt (0); }) },
         { "invalid UTF-8 type", bytesOf ([] (auto& out) { out.writeByte ('\xff'); out.writeByte ('\xfe'); out.writeByte (0); out.writeCompressedInt (0); out.writeCompressedInt (0); }) },
+        // JUCE's own UTF-8 check passes a lead byte followed by a plain character, then decodes it
+        // into a different character, so a state holding it would save back as other bytes.
+        { "lead byte without continuation", bytesOf ([] (auto& out) { out.writeString ("P"); out.writeCompressedInt (1); out.writeByte ('\xce'); out.writeByte ('\xce'); out.writeByte ('x'); out.writeByte (0); out.writeCompressedInt (0); out.writeCompressedInt (0); }) },
+        { "surrogate in a string value", propertyWithText ("\xed\xa0\x80") },
+        { "overlong encoding in a string value", propertyWithText ("\xc0\xaf") },
+        { "NUL inside a string value", propertyWithText (std::string ("a\0b", 3)) },
         { "no type", bytesOf ([] (auto& out) { out.writeByte (0); out.writeCompressedInt (0); out.writeCompressedInt (0); }) },
     };
 

@@ -23,21 +23,45 @@ namespace
     std::abort();
 }
 
+void printDifferences (const char* what, const std::map<juce::String, float>& a, const std::map<juce::String, float>& b,
+                       float tolerance)
+{
+    auto keys = a;
+    keys.insert (b.begin(), b.end());
+
+    for (const auto& [id, unused] : keys)
+    {
+        const auto inA = a.find (id);
+        const auto inB = b.find (id);
+
+        if (inA == a.end() || inB == b.end() || ! (std::abs (inA->second - inB->second) <= tolerance))
+            std::fprintf (stderr, "  %s %s: %.9g / %.9g\n", what, id.toRawUTF8(),
+                          inA == a.end() ? -1.0 : static_cast<double> (inA->second),
+                          inB == b.end() ? -1.0 : static_cast<double> (inB->second));
+    }
+}
+
 // Slots and flag exactly; parameter values to within float rounding of a save-and-restore.
 bool restoredAlike (const Snapshot& a, const Snapshot& b)
 {
-    if (a.slotA != b.slotA || a.slotB != b.slotB || a.usingSlotB != b.usingSlotB || a.values.size() != b.values.size())
-        return false;
+    auto alike = a.slotA == b.slotA && a.slotB == b.slotB && a.usingSlotB == b.usingSlotB
+                 && a.values.size() == b.values.size();
 
     for (const auto& [id, value] : a.values)
     {
         const auto other = b.values.find (id);
-
-        if (other == b.values.end() || std::abs (other->second - value) > 1.0e-5f)
-            return false;
+        alike = alike && other != b.values.end() && std::abs (other->second - value) <= 1.0e-5f;
     }
 
-    return true;
+    if (! alike)
+    {
+        std::fprintf (stderr, "restored / saved: slot B active %d / %d\n", a.usingSlotB ? 1 : 0, b.usingSlotB ? 1 : 0);
+        printDifferences ("parameter", a.values, b.values, 1.0e-5f);
+        printDifferences ("slot A", a.slotA, b.slotA, 0.0f);
+        printDifferences ("slot B", a.slotB, b.slotB, 0.0f);
+    }
+
+    return alike;
 }
 
 struct Fixture
