@@ -9,10 +9,26 @@ export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
+passed=0
+failed=0
 for preset in release asan fuzz; do
     echo "=== $preset: build"
     configure_and_build "$preset"
     echo "=== $preset: tests"
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset "$preset" -j 4 || status=1
+    log="build/$preset/ctest-summary.log"
+    if ! xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset "$preset" -j 4 2>&1 | tee "$log"; then
+        status=1
+    fi
+    # ctest closes with "N% tests passed, F tests failed out of T".
+    summary=$(grep -E "tests failed out of [0-9]+" "$log" | tail -n 1 || true)
+    if [ -z "$summary" ]; then
+        status=1
+        continue
+    fi
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
+    bad=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<< "$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
 done
+echo "all presets: $passed passed, $failed failed"
 exit $status

@@ -10,6 +10,15 @@ juce::Font panelFont (float height, float extraKerning)
 {
     return Theme::boldFont (height).withExtraKerningFactor (extraKerning);
 }
+
+// Captions, headers and knob names: fixed grey text in the panel's bold font.
+void styleGreyLabel (juce::Label& label, const juce::String& text, juce::Justification justification, juce::Font font)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setJustificationType (justification);
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+}
 } // namespace
 
 TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
@@ -120,10 +129,7 @@ void TamskAudioProcessorEditor::setupKnob (KnobGroup& knob, const juce::String& 
     Theme::setAccentColour (knob.slider, accent);
     addAndMakeVisible (knob.slider);
 
-    knob.nameLabel.setText (caption, juce::dontSendNotification);
-    knob.nameLabel.setJustificationType (juce::Justification::centred);
-    knob.nameLabel.setFont (panelFont (10.5f, 0.05f));
-    knob.nameLabel.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    styleGreyLabel (knob.nameLabel, caption, juce::Justification::centred, panelFont (10.5f, 0.05f));
     addAndMakeVisible (knob.nameLabel);
 
     knob.valueLabel.setJustificationType (juce::Justification::centred);
@@ -176,18 +182,12 @@ juce::String TamskAudioProcessorEditor::formatValueText (const juce::RangedAudio
 
 void TamskAudioProcessorEditor::setupCaption (juce::Label& label, const juce::String& text)
 {
-    label.setText (text, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    label.setFont (panelFont (9.0f, 0.06f));
-    label.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    styleGreyLabel (label, text, juce::Justification::centred, panelFont (9.0f, 0.06f));
     addAndMakeVisible (label);
 }
 
 void TamskAudioProcessorEditor::setupSectionHeader (juce::Label& label, const juce::String& text)
 {
-    label.setText (text, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centredLeft);
-    label.setFont (panelFont (10.5f, 0.16f));
-    label.setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
+    styleGreyLabel (label, text, juce::Justification::centredLeft, panelFont (10.5f, 0.16f));
     addAndMakeVisible (label);
 }
