@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ParameterTestHelpers.h"
 #include "engine/TamskAudioProcessor.h"
 
 #include <map>
@@ -34,25 +35,9 @@ inline juce::MemoryBlock toBlock (const juce::ValueTree& tree)
     return block;
 }
 
-inline juce::RangedAudioParameter& param (TamskAudioProcessor& p, const juce::String& id)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    jassert (parameter != nullptr);
-    return *parameter;
-}
-
-// Sets a parameter in its own units, as a host or a knob would.
-inline void setPlain (TamskAudioProcessor& p, const juce::String& id, float value)
-{
-    auto& parameter = param (p, id);
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-}
-
-inline float plain (TamskAudioProcessor& p, const juce::String& id)
-{
-    auto& parameter = param (p, id);
-    return parameter.convertFrom0to1 (parameter.getValue());
-}
+using ParameterTestHelpers::param;
+using ParameterTestHelpers::plain;
+using ParameterTestHelpers::setPlain;
 
 // Everything a save carries: the normalised value of all fifteen parameters, both slots, the flag.
 struct Snapshot

@@ -1,5 +1,6 @@
 #include "engine/TamskAudioProcessor.h"
 #include "ui/TamskAudioProcessorEditor.h"
+#include "../ParameterTestHelpers.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,11 +88,7 @@ struct EditorFixture : ::testing::Test
     std::unique_ptr<TamskAudioProcessorEditor> editor { static_cast<TamskAudioProcessorEditor*> (processor.createEditor()) };
     EditorInspector inspect { *editor };
 
-    void setParameter (const char* id, float plainValue)
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    }
+    void setParameter (const char* id, float plainValue) { ParameterTestHelpers::setPlain (processor, id, plainValue); }
 
     float plainValue (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
 

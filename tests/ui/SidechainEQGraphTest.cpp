@@ -1,3 +1,4 @@
+#include "../ParameterTestHelpers.h"
 #include "WidgetTestSupport.h"
 
 #include "engine/SideChainEq.h"
@@ -44,11 +45,7 @@ struct EqGraphFixture : ::testing::Test
 {
     EqGraphFixture() { graph->setBounds (0, 0, 221, 93); }
 
-    void set (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const char* id, float value) { ParameterTestHelpers::setPlain (processor, id, value); }
 
     void apply (const Settings& s)
     {
