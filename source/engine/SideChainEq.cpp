@@ -1,5 +1,10 @@
 #include "SideChainEq.h"
 
+namespace
+{
+using ArrayDesigns = juce::dsp::IIR::ArrayCoefficients<float>;
+} // namespace
+
 float SideChainEq::designFrequencyLimitHz (double rate) noexcept
 {
     return static_cast<float> (rate * 0.45);
@@ -32,15 +37,29 @@ juce::dsp::IIR::Coefficients<float>::Ptr SideChainEq::makePeakDesign (double rat
     return juce::dsp::IIR::Coefficients<float>::makePeakFilter (rate, centre, qForBandwidth (bandwidth), gainFactor);
 }
 
-void SideChainEq::updateCoefficients()
+SideChainEq::RawDesign SideChainEq::highPassDesign (double rate, float cutoff) noexcept
+{
+    const auto frequency = clampDesignFrequency (cutoff, designFrequencyLimitHz (rate));
+    return ArrayDesigns::makeHighPass (rate, frequency);
+}
+
+SideChainEq::RawDesign SideChainEq::peakDesign (double rate, float frequency, float gainDb, float bandwidth) noexcept
+{
+    const auto centre = clampDesignFrequency (frequency, designFrequencyLimitHz (rate));
+    const auto gainFactor = juce::Decibels::decibelsToGain (gainDb);
+    return ArrayDesigns::makePeakFilter (rate, centre, qForBandwidth (bandwidth), gainFactor);
+}
+
+void SideChainEq::updateCoefficients() noexcept
 {
     highPassBypassed = cutoffHz <= highPassBypassHz;
     peakFlat = std::abs (boostCutDb) < flatGainDb;
 
-    // Assigning into the filters' existing coefficient objects keeps their pointers and their
-    // state: the detector's filter memory carries on through a parameter change.
-    *highPass.coefficients = *makeHighPassDesign (sampleRate, cutoffHz);
-    *peak.coefficients = *makePeakDesign (sampleRate, frequencyHz, boostCutDb, bandwidthOct);
+    // Written into the filters' existing coefficient objects: they keep their pointers, their
+    // storage (sized for eight values when the filter was built) and their state, so the
+    // detector's filter memory carries on through a parameter change.
+    *highPass.coefficients = highPassDesign (sampleRate, cutoffHz);
+    *peak.coefficients = peakDesign (sampleRate, frequencyHz, boostCutDb, bandwidthOct);
 
     dirty = false;
 }

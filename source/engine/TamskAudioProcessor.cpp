@@ -1,5 +1,6 @@
 #include "TamskAudioProcessor.h"
 
+#include "ChannelChain.h"
 #include "MeterReset.h"
 #include "ParamIDs.h"
 #include "ui/TamskAudioProcessorEditor.h"
@@ -42,29 +43,22 @@ void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpecte
     channelStates.resize (numChannels);
     clipStates.resize (numChannels);
 
-    for (auto& state : channelStates)
+    for (size_t i = 0; i < numChannels; ++i)
     {
+        auto& state = channelStates[i];
         state.sampleRate = sampleRate;
-        state.reductionDb = 0.0f;
-        state.feedbackSample = 0.0f;
         state.dcCoeff = std::exp (-125.66371f / static_cast<float> (sampleRate)); // 20 Hz corner
-        state.dcPrevIn = 0.0f;
-        state.dcPrevOut = 0.0f;
 
+        // Designed before the reset: a filter sizes its state for the order of its coefficients
+        // when it is reset, so it never has to do that (and allocate) in the first block.
         auto& eq = state.sideChainEq;
         eq.sampleRate = sampleRate;
-        eq.highPass.reset();
-        eq.peak.reset();
         eq.dirty = true;
         eq.updateCoefficients();
 
         state.updateBallistics();
-    }
 
-    for (auto& clip : clipStates)
-    {
-        clip.clipMeter = 0.0f;
-        clip.previousSample = 0.0f;
+        ChannelChain::resetRunningState (state, clipStates[i]);
     }
 }
 

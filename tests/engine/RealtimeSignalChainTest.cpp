@@ -1,6 +1,6 @@
-// The audio path's real-time promises: after the first block, and while no side-chain parameter
-// changes, a block allocates nothing and takes no mutex. This program replaces the allocation
-// functions and pthread_mutex_lock to count what the calling thread does inside processBlock.
+// The audio path's real-time promise: no block allocates or takes a mutex, the first one after a
+// preparation included, whatever the parameters do between blocks. This program replaces the
+// allocation functions and pthread_mutex_lock to count what the calling thread does.
 
 #include "SignalChainReference.h"
 
@@ -129,6 +129,13 @@ struct Counts
 {
     int allocations = 0;
     int mutexLocks = 0;
+
+    Counts& operator+= (const Counts& other)
+    {
+        allocations += other.allocations;
+        mutexLocks += other.mutexLocks;
+        return *this;
+    }
 };
 
 template <typename Function>
@@ -146,6 +153,37 @@ void setRaw (TamskAudioProcessor& p, const char* id, float value)
 {
     p.parameters.getRawParameterValue (id)->store (value);
 }
+
+// Every stage on and both detector filters in the chain.
+Settings everyStage()
+{
+    Settings s;
+    s.scCutoff = 150.0f;
+    s.scBoostCut = 6.0f;
+    s.colour = 50.0f;
+    s.clipStageOn = true;
+    s.softKnee = true;
+    return s;
+}
+
+// A processor, a stereo buffer and a signal that runs on from block to block.
+struct Rig
+{
+    TamskAudioProcessor p;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    ref::Signal signal = ref::bursts (48000.0, 1.5f);
+    int position = 0;
+
+    // Fills the next numSamples (outside the count), then counts one processBlock.
+    Counts block (int numSamples)
+    {
+        buffer.setSize (2, numSamples, false, false, true);
+        ref::fill (buffer, signal, position);
+        position += numSamples;
+        return countDuring ([&] { p.processBlock (buffer, midi); });
+    }
+};
 } // namespace
 
 TEST (RealtimeSignalChain, CountersSeeAllocationsAndLocks)
@@ -163,39 +201,73 @@ TEST (RealtimeSignalChain, CountersSeeAllocationsAndLocks)
     EXPECT_EQ (counts.mutexLocks, 2);
 }
 
-TEST (RealtimeSignalChain, SteadyStateBlocksNeitherAllocateNorLock)
+TEST (RealtimeSignalChain, FirstBlockAfterPreparationNeitherAllocatesNorLocks)
 {
-    Settings s;
-    s.scCutoff = 150.0f;
-    s.scBoostCut = 6.0f;
-    s.colour = 50.0f;
-    s.clipStageOn = true;
-    s.softKnee = true;
-
-    TamskAudioProcessor p;
-    ref::apply (p, s);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    const auto signal = ref::bursts (48000.0, 1.5f);
-    int position = 0;
-
-    auto block = [&] (int numSamples) {
-        buffer.setSize (2, numSamples, false, false, true);
-        ref::fill (buffer, signal, position);
-        position += numSamples;
-        p.processBlock (buffer, midi);
+    using Layout = juce::AudioProcessor::BusesLayout;
+    auto layoutOf = [] (const juce::AudioChannelSet& set) {
+        Layout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        return layout;
     };
 
-    // The detector filters size their state (with malloc) the first time they run.
-    const auto first = countDuring ([&] { block (512); });
-    if (VORLAK_COUNT_MALLOC)
+    // Each case brings the processor to a preparation; the block after it is counted.
+    struct Case
     {
-        EXPECT_GT (first.allocations, 0);
-    }
+        const char* what;
+        std::function<void (Rig&)> prepare;
+    };
+    const Case cases[] = {
+        { "first preparation", [] (Rig& r) { r.p.prepareToPlay (48000.0, 512); } },
+        { "first preparation, filters switched on by the first block",
+          [] (Rig& r) {
+              ref::apply (r.p, {});
+              r.p.prepareToPlay (48000.0, 512);
+              ref::apply (r.p, everyStage());
+          } },
+        { "preparing again at another rate",
+          [] (Rig& r) {
+              r.p.prepareToPlay (48000.0, 512);
+              r.block (512);
+              r.p.prepareToPlay (96000.0, 512);
+          } },
+        { "records appended when the channels grow",
+          [&] (Rig& r) {
+              ASSERT_TRUE (r.p.setBusesLayout (layoutOf (juce::AudioChannelSet::mono())));
+              r.p.prepareToPlay (44100.0, 512);
+              ASSERT_TRUE (r.p.setBusesLayout (layoutOf (juce::AudioChannelSet::stereo())));
+              r.p.prepareToPlay (44100.0, 512);
+          } },
+    };
 
-    // Everything but the side chain changes between blocks; the fill is outside the count.
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig r;
+        ref::apply (r.p, everyStage());
+        c.prepare (r);
+
+        const auto first = r.block (512);
+        EXPECT_EQ (first.allocations, 0);
+        EXPECT_EQ (first.mutexLocks, 0);
+
+        for (const auto& state : r.p.channelStates)
+        {
+            EXPECT_FALSE (state.sideChainEq.highPassBypassed) << "the filters ran in the counted block";
+            EXPECT_FALSE (state.sideChainEq.peakFlat);
+        }
+    }
+}
+
+TEST (RealtimeSignalChain, SteadyStateBlocksNeitherAllocateNorLock)
+{
+    Rig r;
+    auto& p = r.p;
+    ref::apply (p, everyStage());
+    p.prepareToPlay (48000.0, 512);
+    r.block (512);
+
+    // Everything but the side chain changes between blocks.
     const std::function<void (int)> changes[] = {
         [&] (int i) { setRaw (p, ParamIDs::ratio, static_cast<float> (i % 9)); },
         [&] (int i) { setRaw (p, ParamIDs::attack, 0.05f + static_cast<float> (i)); },
@@ -215,26 +287,159 @@ TEST (RealtimeSignalChain, SteadyStateBlocksNeitherAllocateNorLock)
     {
         changes[static_cast<size_t> (i) % std::size (changes)] (i / 11);
         const auto numSamples = i % 17 == 0 ? 0 : 1 + (i * 97) % 512;
-        buffer.setSize (2, numSamples, false, false, true);
-        ref::fill (buffer, signal, position);
-        position += numSamples;
+        r.buffer.setSize (2, numSamples, false, false, true);
+        ref::fill (r.buffer, r.signal, r.position);
+        r.position += numSamples;
 
         if (i == 100)
-            buffer.setSample (0, numSamples / 2, std::numeric_limits<float>::quiet_NaN()); // recovery allocates nothing either
+            r.buffer.setSample (0, numSamples / 2, std::numeric_limits<float>::quiet_NaN()); // recovery allocates nothing either
 
-        const auto counts = countDuring ([&] { p.processBlock (buffer, midi); });
-        total.allocations += counts.allocations;
-        total.mutexLocks += counts.mutexLocks;
+        total += countDuring ([&] { p.processBlock (r.buffer, r.midi); });
     }
 
     EXPECT_EQ (total.allocations, 0);
     EXPECT_EQ (total.mutexLocks, 0);
+}
 
-    // A side-chain change may allocate (new designs) in the block that applies it, then no more.
-    setRaw (p, ParamIDs::power, 1.0f);
-    setRaw (p, ParamIDs::scFrequency, 3000.0f);
-    EXPECT_GT (countDuring ([&] { block (256); }).allocations, 0);
-    const auto counts = countDuring ([&] { p.processBlock (buffer, midi); });
-    EXPECT_EQ (counts.allocations, 0);
-    EXPECT_EQ (counts.mutexLocks, 0);
+namespace
+{
+// A processor with the same parameters and none of our code: what JUCE itself does when a
+// parameter of an AudioProcessorValueTreeState is set.
+struct BareProcessor final : juce::AudioProcessor
+{
+    juce::AudioProcessorValueTreeState parameters { *this, nullptr, "PARAMETERS", TamskAudioProcessor::createParameterLayout() };
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// How a new side-chain value reaches the processor between two blocks, on the thread that runs
+// them. JUCE's VST3 client applies automation with setValueNotifyingHost inside its process call.
+enum class Delivery
+{
+    notifyingHost,       // setValueNotifyingHost
+    setThenNotify,       // setValue, then sendValueChangedMessageToListeners
+    rawValue             // a store into the raw value the chain reads; nothing else runs
+};
+
+void deliver (Delivery how, juce::AudioProcessorValueTreeState& state, const char* id, float plainValue)
+{
+    if (how == Delivery::rawValue)
+    {
+        state.getRawParameterValue (id)->store (plainValue);
+        return;
+    }
+
+    auto& parameter = *state.getParameter (id);
+    const auto normalised = parameter.convertTo0to1 (plainValue);
+
+    if (how == Delivery::notifyingHost)
+    {
+        parameter.setValueNotifyingHost (normalised);
+    }
+    else
+    {
+        parameter.setValue (normalised);
+        parameter.sendValueChangedMessageToListeners (normalised);
+    }
+}
+} // namespace
+
+// The boundary: a notified parameter change runs JUCE's listener code before any of ours. In JUCE
+// 8.0.6, AudioProcessorParameter::sendValueChangedMessageToListeners holds the parameter's
+// listener lock (a CriticalSection) for every change, and the value tree state's adapter holds
+// its listener list's CriticalSection while it calls that list (and, with assertions enabled,
+// try-locks the list's re-entrancy guard); with no listener registered it allocates nothing.
+// Those locks belong to the host's call and happen with or without us, so the change is checked
+// against the same change on a bare JUCE processor: nothing of ours may add a lock or an
+// allocation there. The blocks themselves, which are all ours, must take none at all.
+TEST (RealtimeSignalChain, SideChainChangesFromTheHostNeitherAllocateNorLock)
+{
+    struct Change
+    {
+        const char* id;
+        float SideChainEq::*field;
+        float value;
+    };
+    const Change changes[] = {
+        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 20.0f },          // high-pass out of the chain
+        { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, 0.0f },       // peak filter out
+        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 150.0f },         // and back in
+        { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, -18.0f },
+        { ParamIDs::scFrequency, &SideChainEq::frequencyHz, 12000.0f },
+        { ParamIDs::scBandwidth, &SideChainEq::bandwidthOct, 0.1f },
+        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 640.0f },
+        { ParamIDs::scFrequency, &SideChainEq::frequencyHz, 40.0f },
+        { ParamIDs::scBandwidth, &SideChainEq::bandwidthOct, 5.4f },
+        { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, 18.0f },
+    };
+
+    for (const auto how : { Delivery::notifyingHost, Delivery::setThenNotify, Delivery::rawValue })
+    {
+        SCOPED_TRACE (static_cast<int> (how));
+        Rig r;
+        BareProcessor bare;
+        ref::apply (r.p, everyStage());
+        r.p.prepareToPlay (48000.0, 512);
+        r.block (512);
+
+        int blockIndex = 0;
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (juce::String (change.id) + " = " + juce::String (change.value));
+
+            const auto ours = countDuring ([&] { deliver (how, r.p.parameters, change.id, change.value); });
+            const auto juces = countDuring ([&] { deliver (how, bare.parameters, change.id, change.value); });
+            EXPECT_EQ (ours.allocations, 0);
+            EXPECT_EQ (ours.mutexLocks, juces.mutexLocks);
+
+            // An empty block leaves the designs for the next one; both are counted.
+            auto blocks = r.block (blockIndex++ % 3 == 0 ? 0 : 64);
+            blocks += r.block (256);
+            EXPECT_EQ (blocks.allocations, 0);
+            EXPECT_EQ (blocks.mutexLocks, 0);
+
+            for (const auto& state : r.p.channelStates)
+            {
+                EXPECT_EQ (state.sideChainEq.*change.field, r.p.parameters.getRawParameterValue (change.id)->load())
+                    << "the block applied the change";
+                EXPECT_FALSE (state.sideChainEq.dirty);
+            }
+        }
+    }
+
+    // Several values changing before one block, as a host's automation of all four knobs does.
+    Rig r;
+    ref::apply (r.p, everyStage());
+    r.p.prepareToPlay (44100.0, 512);
+    r.block (512);
+
+    Counts total;
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto t = static_cast<float> (i) / 49.0f;
+        deliver (Delivery::notifyingHost, r.p.parameters, ParamIDs::scCutoff, 20.0f + 620.0f * t);
+        deliver (Delivery::notifyingHost, r.p.parameters, ParamIDs::scBoostCut, 18.0f - 36.0f * t);
+        deliver (Delivery::notifyingHost, r.p.parameters, ParamIDs::scFrequency, 40.0f + 11960.0f * t * t);
+        deliver (Delivery::notifyingHost, r.p.parameters, ParamIDs::scBandwidth, 5.4f - 5.3f * t);
+        total += r.block (1 + (i * 37) % 128);
+    }
+
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.mutexLocks, 0);
 }
