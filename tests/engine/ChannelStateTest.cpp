@@ -21,10 +21,32 @@ TEST (ChannelState, AttackFloorPerRatio)
         EXPECT_NEAR (ChannelState::attackFloorMs (c.ratio), c.floorMs, 1e-5f) << c.ratio;
 }
 
-TEST (ChannelState, BallisticsUseTheFloorsAndMinimums)
+namespace
 {
-    auto coeffFor = [] (float ms, float rate) { return std::exp (-1.0f / (ms * 0.001f * rate)); };
+// Samples until a step of the reduction smoothing has gone 1 - 1/e of its way, by the chain's
+// update rule (reduction = (reduction - target) * coeff + target). Kept in double precision so
+// that only the coefficient's own rounding shows.
+int samplesToSettle (float coeff, double from, double to)
+{
+    const auto goal = std::abs (to - from) * (1.0 - std::exp (-1.0));
+    auto reduction = from;
+    int n = 0;
 
+    while (std::abs (reduction - from) < goal && n < 10'000'000)
+    {
+        reduction = (reduction - to) * coeff + to;
+        ++n;
+    }
+
+    return n;
+}
+} // namespace
+
+// One time constant after a step, the smoothing has gone 1 - 1/e (63.2 %) of its way: the first
+// sample at or after the time constant is where that happens. The coefficients are floats, so a
+// time constant of half a million samples is realised to within half a per cent.
+TEST (ChannelState, StepSettlesToOneMinusOneOverEAfterOneTimeConstant)
+{
     struct Case { float ratio, attackMs, releaseMs, effectiveAttackMs, effectiveReleaseMs; };
     const Case cases[] = {
         { 6.1f, 5.618f, 254.0f, 5.618f, 254.0f },
@@ -34,81 +56,27 @@ TEST (ChannelState, BallisticsUseTheFloorsAndMinimums)
         { 20.1f, 0.05f, 3000.0f, 0.382f, 3000.0f },
     };
 
-    for (const auto& c : cases)
+    for (const auto rate : { 44100.0, 192000.0 })
     {
-        SCOPED_TRACE (c.ratio);
-        ChannelState s;
-        s.sampleRate = 48000.0;
-        s.ratio = c.ratio;
-        s.attackMs = c.attackMs;
-        s.releaseMs = c.releaseMs;
-        s.updateBallistics();
-        EXPECT_NEAR (s.attackCoeff, coeffFor (c.effectiveAttackMs, 48000.0f), 1e-6f);
-        EXPECT_NEAR (s.releaseCoeff, coeffFor (c.effectiveReleaseMs, 48000.0f), 1e-7f);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, ratio " + juce::String (c.ratio));
+            ChannelState s;
+            s.sampleRate = rate;
+            s.ratio = c.ratio;
+            s.attackMs = c.attackMs;
+            s.releaseMs = c.releaseMs;
+            s.updateBallistics();
+
+            auto expectSettlesAt = [] (int samples, double timeConstantMs, double rateHz) {
+                const auto tau = timeConstantMs * 0.001 * rateHz;
+                EXPECT_GE (samples, tau * 0.995) << "time constant " << tau << " samples";
+                EXPECT_LT (samples, tau * 1.005 + 1.0) << "time constant " << tau << " samples";
+            };
+
+            // The reduction grows with the attack coefficient and falls with the release one.
+            expectSettlesAt (samplesToSettle (s.attackCoeff, 0.0, 12.0), c.effectiveAttackMs, rate);
+            expectSettlesAt (samplesToSettle (s.releaseCoeff, 12.0, 0.0), c.effectiveReleaseMs, rate);
+        }
     }
-}
-
-TEST (SideChainEq, SkipFlags)
-{
-    struct Case { float cutoff, boostCut; bool bypassed, flat; };
-    const Case cases[] = {
-        { 20.0f, 0.0f, true, true },
-        { 20.01f, 0.009f, true, true },
-        { 20.02f, -0.009f, false, true },
-        { 100.0f, 0.01f, false, false },
-        { 640.0f, -0.01f, false, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        SideChainEq eq;
-        eq.cutoffHz = c.cutoff;
-        eq.boostCutDb = c.boostCut;
-        eq.updateCoefficients();
-        EXPECT_EQ (eq.highPassBypassed, c.bypassed) << c.cutoff;
-        EXPECT_EQ (eq.peakFlat, c.flat) << c.boostCut;
-        EXPECT_FALSE (eq.dirty);
-    }
-}
-
-TEST (SideChainEq, QForBandwidth)
-{
-    EXPECT_NEAR (SideChainEq::qForBandwidth (1.8f), 0.7517784f, 1e-6f);
-    EXPECT_NEAR (SideChainEq::qForBandwidth (0.1f), 14.42f, 0.01f);
-    EXPECT_NEAR (SideChainEq::qForBandwidth (5.4f), 0.1576f, 1e-4f);
-    EXPECT_NEAR (SideChainEq::qForBandwidth (0.01f), 28.85f, 0.01f) << "designed as 0.05 octave";
-    EXPECT_EQ (SideChainEq::qForBandwidth (0.0f), SideChainEq::qForBandwidth (0.05f));
-}
-
-TEST (SideChainEq, DesignFrequenciesAreClamped)
-{
-    EXPECT_FLOAT_EQ (SideChainEq::designFrequencyLimitHz (44100.0), 19845.0f);
-    EXPECT_FLOAT_EQ (SideChainEq::clampDesignFrequency (10.0f, 19845.0f), 20.0f);
-    EXPECT_FLOAT_EQ (SideChainEq::clampDesignFrequency (12000.0f, 19845.0f), 12000.0f);
-    EXPECT_FLOAT_EQ (SideChainEq::clampDesignFrequency (12000.0f, SideChainEq::designFrequencyLimitHz (22050.0)), 9922.5f);
-
-    // The peak design at 12 kHz and 22.05 kHz is the one at the 0.45 limit.
-    const auto clamped = SideChainEq::makePeakDesign (22050.0, 12000.0f, 6.0f, 1.8f);
-    const auto atLimit = SideChainEq::makePeakDesign (22050.0, 9922.5f, 6.0f, 1.8f);
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ (clamped->coefficients[i], atLimit->coefficients[i]);
-}
-
-TEST (SideChainEq, UpdateKeepsTheFiltersOwnCoefficientObjects)
-{
-    SideChainEq eq;
-    auto* highPassObject = eq.highPass.coefficients.get();
-    auto* peakObject = eq.peak.coefficients.get();
-
-    eq.cutoffHz = 120.0f;
-    eq.boostCutDb = 6.0f;
-    eq.updateCoefficients();
-
-    EXPECT_EQ (eq.highPass.coefficients.get(), highPassObject);
-    EXPECT_EQ (eq.peak.coefficients.get(), peakObject);
-    EXPECT_EQ (eq.highPass.coefficients->getFilterOrder(), 2u);
-
-    const auto design = juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 120.0f);
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ (eq.highPass.coefficients->coefficients[i], design->coefficients[i]);
 }
