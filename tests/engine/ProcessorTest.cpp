@@ -1,3 +1,4 @@
+#include "SignalChainReference.h"
 #include "engine/MeterReset.h"
 #include "engine/TamskAudioProcessor.h"
 
@@ -165,6 +166,58 @@ TEST (Processor, PrepareSizesAndResetsRecords)
     EXPECT_EQ (p.clipStates[0].clipMeter, 0.0f);
     EXPECT_EQ (p.clipStates[0].previousSample, 0.0f);
     EXPECT_TRUE (p.clipStates[0].limitOn);
+}
+
+// A preparation clears everything the chain carries from block to block (detector sample,
+// reduction, DC blocker, both detector filters, clip stage): after a loud run with every stage
+// busy, a prepared processor renders exactly what a new one does.
+TEST (Processor, PreparingAgainStartsLikeANewProcessor)
+{
+    namespace ref = SignalChainReference;
+    ref::Settings s;
+    s.scCutoff = 150.0f;
+    s.scBoostCut = 9.0f;
+    s.scFrequency = 2500.0f;
+    s.colour = 60.0f;
+    s.clipStageOn = true;
+    s.clipDrive = 12.0f;
+    s.inputDrive = 12.0f;
+
+    struct Case { double firstRate, secondRate; };
+    for (const auto& c : { Case { 48000.0, 48000.0 }, Case { 44100.0, 96000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.firstRate) + " then " + juce::String (c.secondRate));
+        TamskAudioProcessor used, fresh;
+        ref::apply (used, s);
+        ref::apply (fresh, s);
+
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        juce::MidiBuffer midi;
+        const auto signal = ref::bursts (c.secondRate, 2.0f);
+
+        used.prepareToPlay (c.firstRate, 512);
+        for (int block = 0; block < 8; ++block)
+        {
+            ref::fill (a, signal, block * 512);
+            used.processBlock (a, midi);
+        }
+        ASSERT_GT (used.channelStates[0].reductionDb, 1.0f) << "the run left running state behind";
+
+        used.prepareToPlay (c.secondRate, 512);
+        fresh.prepareToPlay (c.secondRate, 512);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            ref::fill (a, signal, block * 512);
+            ref::fill (b, signal, block * 512);
+            used.processBlock (a, midi);
+            fresh.processBlock (b, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 TEST (Processor, ShrinkingAndGrowingChannels)
