@@ -49,8 +49,6 @@ void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpecte
         state.sampleRate = sampleRate;
         state.dcCoeff = std::exp (-125.66371f / static_cast<float> (sampleRate)); // 20 Hz corner
 
-        // Designed before the reset: a filter sizes its state for the order of its coefficients
-        // when it is reset, so it never has to do that (and allocate) in the first block.
         auto& eq = state.sideChainEq;
         eq.sampleRate = sampleRate;
         eq.dirty = true;
@@ -58,6 +56,8 @@ void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpecte
 
         state.updateBallistics();
 
+        // After the designs: a filter sizes its state for the order of its coefficients when it
+        // is reset, so the first block finds it sized and allocates nothing.
         ChannelChain::resetRunningState (state, clipStates[i]);
     }
 }
