@@ -389,9 +389,15 @@ TEST (RealtimeSignalChain, SideChainChangesFromTheHostNeitherAllocateNorLock)
         { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, 18.0f },
     };
 
-    for (const auto how : { Delivery::notifyingHost, Delivery::setThenNotify, Delivery::rawValue })
+    const std::pair<Delivery, const char*> deliveries[] = {
+        { Delivery::notifyingHost, "setValueNotifyingHost" },
+        { Delivery::setThenNotify, "setValue, sendValueChangedMessageToListeners" },
+        { Delivery::rawValue, "raw value" },
+    };
+
+    for (const auto& [how, name] : deliveries)
     {
-        SCOPED_TRACE (static_cast<int> (how));
+        SCOPED_TRACE (name);
         Rig r;
         BareProcessor bare;
         ref::apply (r.p, everyStage());
