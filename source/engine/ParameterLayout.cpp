@@ -1,24 +1,25 @@
 #include "TamskAudioProcessor.h"
 
+#include "FiniteParameter.h"
 #include "ParamIDs.h"
 #include "RatioTable.h"
 
 namespace
 {
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
+std::unique_ptr<FiniteFloatParameter> makeFloat (const char* id, const char* name,
                                                       float start, float end, float interval, float skew,
                                                       float defaultValue, const char* label)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, ParamIDs::versionHint },
+    return std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, ParamIDs::versionHint },
                                                         name,
                                                         juce::NormalisableRange<float> (start, end, interval, skew),
                                                         defaultValue,
                                                         juce::AudioParameterFloatAttributes().withLabel (label));
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
+std::unique_ptr<FiniteBoolParameter> makeBool (const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, ParamIDs::versionHint },
+    return std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, ParamIDs::versionHint },
                                                        name, defaultValue);
 }
 } // namespace
@@ -31,7 +32,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TamskAudioProcessor::createP
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
     params.push_back (makeFloat (ParamIDs::inputDrive, "Input", -36.0f, 36.0f, 0.01f, 1.0f, -2.29f, "dB"));
-    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::ratio, ParamIDs::versionHint },
+    params.push_back (std::make_unique<FiniteChoiceParameter> (juce::ParameterID { ParamIDs::ratio, ParamIDs::versionHint },
                                                                     "Ratio", ratioChoices, RatioTable::defaultIndex));
     params.push_back (makeFloat (ParamIDs::attack, "Attack", 0.05f, 40.0f, 0.001f, 0.3f, 5.618f, "ms"));
     params.push_back (makeFloat (ParamIDs::release, "Release", 50.0f, 3000.0f, 0.1f, 0.3f, 254.0f, "ms"));
