@@ -136,7 +136,7 @@ void AboutOverlay::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (juce::Colour (0xe0000000));
+    g.setColour (black.withAlpha (static_cast<juce::uint8> (0xe0)));
     g.fillRect (bounds);
 
     const auto pictureAspect = aboutImage.isValid()
