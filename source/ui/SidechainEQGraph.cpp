@@ -3,6 +3,7 @@
 #include "Theme.h"
 
 #include "engine/ParamIDs.h"
+#include "engine/ParameterDefaults.h"
 #include "engine/SideChainEq.h"
 
 #include <array>
@@ -59,8 +60,8 @@ SidechainEQGraph::Settings SidechainEQGraph::readSettings() const
         return value != nullptr ? value->load() : fallback;
     };
 
-    return { read (ParamIDs::scCutoff, 20.0f), read (ParamIDs::scBoostCut, 0.0f),
-             read (ParamIDs::scFrequency, 650.0f), read (ParamIDs::scBandwidth, 1.8f) };
+    return { read (ParamIDs::scCutoff, ParameterDefaults::scCutoffHz), read (ParamIDs::scBoostCut, ParameterDefaults::scBoostCutDb),
+             read (ParamIDs::scFrequency, ParameterDefaults::scFrequencyHz), read (ParamIDs::scBandwidth, ParameterDefaults::scBandwidthOct) };
 }
 
 SidechainEQGraph::Designs SidechainEQGraph::makeDesigns (const Settings& s)
