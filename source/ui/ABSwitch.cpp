@@ -1,5 +1,13 @@
 #include "ABSwitch.h"
 
+#include "Theme.h"
+
+namespace
+{
+// The panel's light text colour, which the palette does not hold.
+const juce::Colour selectedText { 0xffe9edf2 };
+} // namespace
+
 void ABSwitch::mouseDown (const juce::MouseEvent& event)
 {
     if (onChange)
@@ -12,7 +20,7 @@ void ABSwitch::paint (juce::Graphics& g)
     const auto h = static_cast<float> (getHeight());
     const auto corner = h * 0.5f;
 
-    g.setColour (juce::Colour (0xff121417).withAlpha (static_cast<juce::uint8> (0xb2)));
+    g.setColour (Theme::Palette::background.withAlpha (static_cast<juce::uint8> (0xb2)));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
 
     auto bounds = getLocalBounds().toFloat();
@@ -20,13 +28,13 @@ void ABSwitch::paint (juce::Graphics& g)
     drawSegment (g, left, "A", ! showingB);
     drawSegment (g, bounds, "B", showingB);
 
-    g.setColour (juce::Colour (0xff0a0b0d));
+    g.setColour (Theme::Palette::housing);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), corner, 1.0f);
 }
 
 void ABSwitch::drawSegment (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected)
 {
-    const juce::Colour amber (0xffffb000);
+    const auto amber = Theme::Palette::amber;
 
     if (selected)
     {
@@ -38,7 +46,7 @@ void ABSwitch::drawSegment (juce::Graphics& g, juce::Rectangle<float> area, cons
         g.drawRoundedRectangle (inner, corner, 1.0f);
     }
 
-    g.setColour (juce::Colour (selected ? 0xffe9edf2 : 0xff7d8590));
+    g.setColour (selected ? selectedText : Theme::Palette::labelGrey);
     g.setFont (juce::Font (juce::FontOptions (10.5f, juce::Font::bold)).withExtraKerningFactor (0.06f));
     g.drawText (text, area.toNearestInt(), juce::Justification::centred, false);
 }

@@ -31,30 +31,29 @@ struct TextBlock
 };
 
 const TextBlock textFlow[] = {
-    { "Vorlak Q7 is a precision feedback compressor for audio professionals who want complete control "
-      "over dynamics without giving up musicality.",
+    { "Made for people who shape sound for a living, Vorlak Q7 is a precise feedback compressor that hands "
+      "you every part of the dynamics while the music keeps its life.",
       TextBlock::Kind::body, 8.0f },
-    { "It draws on the classic analogue feedback compressors and joins their character with modern accuracy. "
-      "From transparent gain control to rich harmonic colour, it responds naturally, whether you are mixing "
-      "or mastering.",
+    { "Its roots are in the analogue feedback designs of the past, and it pairs their character with modern "
+      "precision. It can stay invisible and simply ride the level, or lend the sound a rich harmonic colour, "
+      "and on a mix or a master it reacts the way your ears expect.",
       TextBlock::Kind::body, 8.0f },
-    { "Yet Vorlak Q7 is more than a compressor, bringing a complete dynamics processing chain together in "
-      "one streamlined workflow:",
+    { "Beyond compression, it gathers a whole dynamics chain into one simple workflow:",
       TextBlock::Kind::body, 6.0f },
     { "Precision Feedback Compression \xe2\x80\xa2 Integrated Sidechain EQ \xe2\x80\xa2 Soft Clip Saturation "
       "\xe2\x80\xa2 Peak Limiter \xe2\x80\xa2 Real-Time THD Metering \xe2\x80\xa2 High-Resolution Gain "
-      "Reduction Metering \xe2\x80\xa2 Oversampling for Maximum Audio Fidelity",
+      "Reduction Metering",
       TextBlock::Kind::feature, 14.0f },
     { "The Kelvo Arn System Philosophy", TextBlock::Kind::heading, 22.0f },
-    { "At Kelvo Arn System, calibration is not the last adjustment before release but a part of the "
-      "engineering process itself.",
+    { "For Kelvo Arn System, calibrating a tool is woven into how it is engineered, never a last touch before "
+      "it ships.",
       TextBlock::Kind::body, 8.0f },
-    { "Every tool we make is designed, measured, tested and calibrated for precision, stability and "
-      "consistent measurement. Each control is tuned to give predictable, repeatable results, on a single "
-      "track as much as across a whole mastering session.",
+    { "Each of our tools goes through design, measurement, testing and calibration, so that it stays accurate "
+      "and stable and reads the same every time. Its controls answer predictably and repeatably, whether they "
+      "sit on one track or carry a complete mastering session.",
       TextBlock::Kind::body, 8.0f },
-    { "What we aim for are professional tools that behave like precision instruments: every parameter has "
-      "a purpose, and every decision serves the music.",
+    { "Our goal is professional tools that work like precision instruments: no parameter without a reason, "
+      "and no decision that does not serve the music.",
       TextBlock::Kind::body, 0.0f },
 };
 } // namespace
@@ -136,7 +135,7 @@ void AboutOverlay::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
 
-    g.setColour (juce::Colour (0xe0000000));
+    g.setColour (black.withAlpha (static_cast<juce::uint8> (0xe0)));
     g.fillRect (bounds);
 
     const auto pictureAspect = aboutImage.isValid()
@@ -241,12 +240,8 @@ void AboutOverlay::drawSeal (juce::Graphics& g, juce::Point<float> centre, float
     g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.8f);
     g.drawEllipse (cx - 0.82f * r, cy - 0.82f * r, 1.64f * r, 1.64f * r, 0.9f);
 
-    g.setFont (makeFont (0.3f * r, juce::Font::bold, 0.08f));
-    g.drawText ("CALIBRATED", juce::Rectangle<float> (cx - 0.78f * r, cy - 0.52f * r, 1.56f * r, 0.4f * r), juce::Justification::centred, false);
-
-    g.setFont (makeFont (0.2f * r, juce::Font::bold, 0.04f));
-    g.drawText ("KELVO ARN", juce::Rectangle<float> (cx - 0.7f * r, cy + 0.06f * r, 1.4f * r, 0.32f * r), juce::Justification::centred, false);
-    g.drawText ("SYSTEM", juce::Rectangle<float> (cx - 0.7f * r, cy + 0.36f * r, 1.4f * r, 0.3f * r), juce::Justification::centred, false);
+    for (const auto& word : layoutSealWords (centre, r))
+        word.glyphs.draw (g, juce::AffineTransform::translation (word.box.getPosition().toFloat()));
 
     // Worn ink specks scattered over the stamp.
     for (int i = 0; i < 46; ++i)
@@ -259,6 +254,29 @@ void AboutOverlay::drawSeal (juce::Graphics& g, juce::Point<float> centre, float
         g.setColour (red.withAlpha (std::abs (std::sin (1.7f * t)) * 0.16f));
         g.fillEllipse (px - 0.6f, py - 0.6f, 1.2f, 1.2f);
     }
+}
+
+std::vector<AboutOverlay::SealWord> AboutOverlay::layoutSealWords (juce::Point<float> centre, float r)
+{
+    const auto cx = centre.x;
+    const auto cy = centre.y;
+    const auto calibratedFont = makeFont (0.3f * r, juce::Font::bold, 0.08f);
+    const auto makerFont = makeFont (0.2f * r, juce::Font::bold, 0.04f);
+
+    std::vector<SealWord> words {
+        { "CALIBRATED", juce::Rectangle<float> (cx - 0.78f * r, cy - 0.52f * r, 1.56f * r, 0.4f * r).toNearestInt(), {} },
+        { "KELVO ARN", juce::Rectangle<float> (cx - 0.7f * r, cy + 0.06f * r, 1.4f * r, 0.32f * r).toNearestInt(), {} },
+        { "SYSTEM", juce::Rectangle<float> (cx - 0.7f * r, cy + 0.36f * r, 1.4f * r, 0.3f * r).toNearestInt(), {} },
+    };
+
+    // Fitted as drawFittedText fits the card's other texts (laid out at the origin, then moved to
+    // the box): a word wider than its box is squeezed, never cut.
+    for (auto& word : words)
+        word.glyphs.addFittedText (&word == &words.front() ? calibratedFont : makerFont, word.text, 0.0f, 0.0f,
+                                   static_cast<float> (word.box.getWidth()), static_cast<float> (word.box.getHeight()),
+                                   juce::Justification::centred, 1);
+
+    return words;
 }
 
 float AboutOverlay::drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

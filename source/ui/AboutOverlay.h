@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // The about card laid over the whole editor: title, version, tagline, product and maker texts,
 // a picture, the maker's web link and a tilted calibration seal. A press on the link opens the
@@ -48,6 +49,17 @@ public:
 
     // pictureAspect is the picture's width / height; 0 when there is no picture.
     static Layout computeLayout (juce::Rectangle<float> bounds, float pictureAspect) noexcept;
+
+    // The seal's three words for a seal of radius r, before its tilt: each word's box and the
+    // glyphs drawn in it, relative to the box's top left.
+    struct SealWord
+    {
+        juce::String text;
+        juce::Rectangle<int> box;
+        juce::GlyphArrangement glyphs;
+    };
+
+    static std::vector<SealWord> layoutSealWords (juce::Point<float> centre, float r);
 
 private:
     static float drawParagraph (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

@@ -27,8 +27,8 @@ void drawCircle (juce::Graphics& g, juce::Point<float> centre, float radius, flo
 CyberpunkLookAndFeel::CyberpunkLookAndFeel()
 {
     setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffe9edf2));
-    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxBackgroundColourId, Theme::Palette::transparentBlack);
+    setColour (juce::Slider::textBoxOutlineColourId, Theme::Palette::transparentBlack);
     setColour (juce::Label::textColourId, Theme::Palette::labelGrey);
 }
 

@@ -1,12 +1,14 @@
 #include "NuclearLogo.h"
 
+#include "Theme.h"
+
 namespace
 {
 constexpr int pollIntervalMs = 33;
 constexpr float glitchDecayPerTick = 0.045f;
 const juce::Colour logoAmber { 0xffffc400 };
-const juce::Colour ghostRed { 0xffff0000 };
-const juce::Colour ghostCyan { 0xff00ffff };
+const juce::Colour ghostRed = Theme::Palette::pureRed;
+const juce::Colour ghostCyan = Theme::Palette::cyan;
 
 // The point at distance d along angle a (radians, 0 at 12 o'clock, clockwise).
 juce::Point<float> polar (juce::Point<float> centre, float d, float a) noexcept
@@ -110,7 +112,7 @@ void NuclearLogo::paint (juce::Graphics& g)
 
     if (level > 0.85f)
     {
-        g.setColour (juce::Colours::white.withAlpha ((level - 0.85f) * 2.0f));
+        g.setColour (Theme::Palette::white.withAlpha ((level - 0.85f) * 2.0f));
         fillCircle (g, centre, r);
     }
 
@@ -192,7 +194,7 @@ void NuclearLogo::drawNuclearSymbol (juce::Graphics& g, juce::Point<float> centr
     }
 
     const auto hubRadius = 0.16f * bladeRadius;
-    g.setColour (juce::Colours::black);
+    g.setColour (Theme::Palette::black);
     fillCircle (g, centre, hubRadius);
     g.setColour (colour);
     g.drawEllipse (centre.x - hubRadius, centre.y - hubRadius, 2.0f * hubRadius, 2.0f * hubRadius, 1.0f);

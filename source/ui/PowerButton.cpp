@@ -1,5 +1,7 @@
 #include "PowerButton.h"
 
+#include "Theme.h"
+
 PowerButton::PowerButton (const juce::String& buttonName)
     : juce::Button (buttonName)
 {
@@ -19,11 +21,11 @@ void PowerButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsD
     const auto radius = w * 0.5f;
     const auto captionHeight = std::max (h - w, 0.0f);
 
-    g.setColour (juce::Colour (0xff15171a));
+    g.setColour (Theme::Palette::bezelBottom);
     g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
 
     // Grip ticks around the rim, angle 0 at 12 o'clock, clockwise.
-    g.setColour (juce::Colour (0x80000000));
+    g.setColour (Theme::Palette::black.withAlpha (static_cast<juce::uint8> (0x80)));
     constexpr int numTicks = 26;
     for (int i = 0; i < numTicks; ++i)
     {
@@ -58,7 +60,7 @@ void PowerButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsD
     const auto highlightSize = down ? 0.32f : 0.42f;
     const auto hw = 2.0f * highlightSize * q;
     const auto hh = 1.2f * highlightSize * q;
-    g.setColour (juce::Colours::white.withAlpha (down ? 0.18f : 0.5f));
+    g.setColour (Theme::Palette::white.withAlpha (down ? 0.18f : 0.5f));
     g.fillEllipse (px - 0.32f * q - hw * 0.5f, py - 0.34f * q - hh * 0.5f, hw, hh);
 
     if (down)
@@ -66,17 +68,17 @@ void PowerButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsD
         // Shadow along the cap's left side, from below (200 degrees) to above (340 degrees).
         juce::Path shadow;
         shadow.addCentredArc (cx, cy, 0.95f * r2, 0.95f * r2, 0.0f, 3.4906585f, 5.9341192f, true);
-        g.setColour (juce::Colour (0x59000000));
+        g.setColour (Theme::Palette::black.withAlpha (static_cast<juce::uint8> (0x59)));
         g.strokePath (shadow, juce::PathStrokeType (0.22f * r2, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     const auto rimSize = std::max (w - 1.0f, 0.0f);
-    g.setColour (juce::Colour (0x99000000));
+    g.setColour (Theme::Palette::black.withAlpha (static_cast<juce::uint8> (0x99)));
     g.drawEllipse (0.5f, 0.5f, rimSize, rimSize, 1.0f);
 
     if (captionHeight > 4.0f)
     {
-        g.setColour (juce::Colour (on ? 0xffff3b30 : 0xff7d8590));
+        g.setColour (on ? Theme::Palette::red : Theme::Palette::labelGrey);
         g.setFont (juce::Font (juce::FontOptions (std::min (0.75f * captionHeight, 9.0f), juce::Font::bold))
                        .withExtraKerningFactor (0.1f));
         g.drawText ("AZ-5", juce::Rectangle<float> (0.0f, w, w, captionHeight).toNearestInt(),

@@ -1,6 +1,9 @@
 #include "SidechainEQGraph.h"
 
+#include "Theme.h"
+
 #include "engine/ParamIDs.h"
+#include "engine/ParameterDefaults.h"
 #include "engine/SideChainEq.h"
 
 #include <array>
@@ -57,8 +60,8 @@ SidechainEQGraph::Settings SidechainEQGraph::readSettings() const
         return value != nullptr ? value->load() : fallback;
     };
 
-    return { read (ParamIDs::scCutoff, 20.0f), read (ParamIDs::scBoostCut, 0.0f),
-             read (ParamIDs::scFrequency, 650.0f), read (ParamIDs::scBandwidth, 1.8f) };
+    return { read (ParamIDs::scCutoff, ParameterDefaults::scCutoffHz), read (ParamIDs::scBoostCut, ParameterDefaults::scBoostCutDb),
+             read (ParamIDs::scFrequency, ParameterDefaults::scFrequencyHz), read (ParamIDs::scBandwidth, ParameterDefaults::scBandwidthOct) };
 }
 
 SidechainEQGraph::Designs SidechainEQGraph::makeDesigns (const Settings& s)
@@ -124,13 +127,13 @@ void SidechainEQGraph::paint (juce::Graphics& g)
     const auto plotHeight = static_cast<float> (std::max (getHeight() - 2, 0));
     const auto right = 1.0f + plotWidth;
     const auto bottom = 1.0f + plotHeight;
-    const juce::Colour blue (0xff2fb6ff);
+    const auto blue = Theme::Palette::blue;
 
-    g.setColour (juce::Colour (0x80121417));
+    g.setColour (Theme::Palette::background.withAlpha (static_cast<juce::uint8> (0x80)));
     g.fillRoundedRectangle (1.0f, 1.0f, plotWidth, plotHeight, 5.0f);
 
     g.setFont (juce::Font (juce::FontOptions (8.5f, juce::Font::plain)).withExtraKerningFactor (0.06f));
-    g.setColour (juce::Colour (0x807d8590));
+    g.setColour (Theme::Palette::labelGrey.withAlpha (static_cast<juce::uint8> (0x80)));
 
     struct GridLine
     {
@@ -182,14 +185,14 @@ void SidechainEQGraph::paint (juce::Graphics& g)
         const auto t = plotWidth > 0.0f ? (x - 1.0f) / plotWidth : normalisedFrequency (settings.frequencyHz);
         const auto y = levelToY (levelFor (designs, std::pow (10.0f, t * 3.0f + log10MinFrequency)));
 
-        g.setColour (juce::Colour (0x2e2fb6ff));
+        g.setColour (blue.withAlpha (static_cast<juce::uint8> (0x2e)));
         g.fillEllipse (x - 7.0f, y - 7.0f, 14.0f, 14.0f);
         g.setColour (blue);
         g.fillEllipse (x - 3.0f, y - 3.0f, 6.0f, 6.0f);
-        g.setColour (juce::Colour (0xccffffff));
+        g.setColour (Theme::Palette::white.withAlpha (static_cast<juce::uint8> (0xcc)));
         g.drawEllipse (x - 3.0f, y - 3.0f, 6.0f, 6.0f, 0.8f);
     }
 
-    g.setColour (juce::Colour (0xff0a0b0d));
+    g.setColour (Theme::Palette::housing);
     g.drawRoundedRectangle (1.5f, 1.5f, std::max (plotWidth - 1.0f, 0.0f), std::max (plotHeight - 1.0f, 0.0f), 5.0f, 0.5f);
 }

@@ -4,6 +4,8 @@
 #include "engine/ParamIDs.h"
 #include "engine/TamskAudioProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 juce::Font panelFont (float height, float extraKerning)
@@ -100,7 +102,7 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     // Only a press on the inactive half switches slots; either way the switch shows the pressed half.
     abSwitch.onChange = [this] (bool toB)
     {
-        if (toB != audioProcessor.usingSlotB)
+        if (toB != processorUsesSlotB())
             audioProcessor.toggleABSlot();
 
         abSwitch.showingB = toB;
@@ -108,8 +110,10 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     };
 
     addAndMakeVisible (abSwitch);
-    abSwitch.showingB = audioProcessor.usingSlotB;
-    abSwitch.repaint();
+    showActiveSlot();
+
+    // A restored state replaces the parameter tree and may bring the other slot with it.
+    audioProcessor.parameters.state.addListener (this);
 
     setResizable (true, true);
     sizeConstrainer.setSizeLimits (defaultWidth, defaultHeight, maximumWidth, maximumHeight);
@@ -120,6 +124,31 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
 TamskAudioProcessorEditor::~TamskAudioProcessorEditor()
 {
     setLookAndFeel (nullptr);
+    audioProcessor.parameters.state.removeListener (this);
+    cancelPendingUpdate();
+}
+
+bool TamskAudioProcessorEditor::processorUsesSlotB() const
+{
+    return audioProcessor.usingSlotB;
+}
+
+void TamskAudioProcessorEditor::showActiveSlot()
+{
+    abSwitch.showingB = processorUsesSlotB();
+    abSwitch.repaint();
+}
+
+// The host may restore a state on any thread; the switch catches up on the message thread.
+void TamskAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
+{
+    triggerAsyncUpdate();
+}
+
+void TamskAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (abSwitch.showingB != processorUsesSlotB())
+        showActiveSlot();
 }
 
 void TamskAudioProcessorEditor::setupKnob (KnobGroup& knob, const juce::String& parameterID,
@@ -162,10 +191,21 @@ void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::Rang
     valueLabel.setColour (juce::Label::outlineWhenEditingColourId, Theme::Palette::blue);
 
     // Typed text goes through the parameter's own parsing, so it always lands inside the range.
+    // JUCE's number reading takes "nan" and "inf"; text that reads as such a number changes
+    // nothing. Either way the label then shows the formatted value, not what was typed.
     valueLabel.onTextChange = [&slider, parameter, &valueLabel]
     {
-        const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (valueLabel.getText()));
-        slider.setValue (parameter->convertFrom0to1 (normalised), juce::sendNotificationSync);
+        const auto text = valueLabel.getText();
+
+        if (std::isfinite (text.getDoubleValue()))
+        {
+            const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (text));
+
+            if (std::isfinite (normalised))
+                slider.setValue (parameter->convertFrom0to1 (normalised), juce::sendNotificationSync);
+        }
+
+        valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
     };
 }
 

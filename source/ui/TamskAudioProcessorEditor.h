@@ -21,7 +21,9 @@ class TamskAudioProcessor;
 
 // The control panel: knobs, switches and displays bound to the processor's parameters and readings.
 // The editor polls nothing itself; every moving display runs its own timer.
-class TamskAudioProcessorEditor final : public juce::AudioProcessorEditor
+class TamskAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                        private juce::ValueTree::Listener,
+                                        private juce::AsyncUpdater
 {
 public:
     explicit TamskAudioProcessorEditor (TamskAudioProcessor&);
@@ -41,6 +43,12 @@ private:
     static juce::String formatValueText (const juce::RangedAudioParameter& parameter, double value);
     void setupCaption (juce::Label& label, const juce::String& text);
     void setupSectionHeader (juce::Label& label, const juce::String& text);
+
+    // The processor's active A/B slot, read in this one place; the switch shows it.
+    bool processorUsesSlotB() const;
+    void showActiveSlot();
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void handleAsyncUpdate() override;
 
     void layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobGroup*> knobs, int maxKnob);
     static void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent);

@@ -5,7 +5,9 @@
 namespace
 {
 constexpr int flickerIntervalMs = 33;
-const juce::Colour switchAccent { 0xffff3b30 };
+const juce::Colour switchAccent = Theme::Palette::red;
+// The panel's light text colour, which the palette does not hold.
+const juce::Colour captionOnText { 0xffe9edf2 };
 } // namespace
 
 ToggleSwitch::ToggleSwitch (const juce::String& captionText)
@@ -76,24 +78,24 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
     const auto h = static_cast<float> (getHeight());
     const auto corner = h * 0.5f;
 
-    const auto top = juce::Colour (0xd9121417).interpolatedWith (switchAccent.interpolatedWith (juce::Colours::white, 0.3f), b);
-    const auto bottom = juce::Colour (0xf2121417).interpolatedWith (switchAccent.interpolatedWith (juce::Colours::black, 0.5f), b);
+    const auto top = Theme::Palette::background.withAlpha (static_cast<juce::uint8> (0xd9)).interpolatedWith (switchAccent.interpolatedWith (Theme::Palette::white, 0.3f), b);
+    const auto bottom = Theme::Palette::background.withAlpha (static_cast<juce::uint8> (0xf2)).interpolatedWith (switchAccent.interpolatedWith (Theme::Palette::black, 0.5f), b);
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
 
     juce::Path glare;
     glare.startNewSubPath (h * 0.25f, 0.22f * h);
     glare.quadraticTo (w * 0.5f, -0.05f * h, w - h * 0.25f, 0.22f * h);
-    g.setColour (juce::Colours::white.withAlpha (0.12f + 0.28f * b));
+    g.setColour (Theme::Palette::white.withAlpha (0.12f + 0.28f * b));
     g.strokePath (glare, juce::PathStrokeType (0.26f * h, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    g.setColour (juce::Colour (0xff0a0b0d).interpolatedWith (switchAccent.withAlpha (0.8f), b));
+    g.setColour (Theme::Palette::housing.interpolatedWith (switchAccent.withAlpha (0.8f), b));
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), corner, 1.0f);
 
     const auto d = std::min (0.34f * h, 8.0f);
     Theme::drawLed (g, { d, h * 0.5f - d * 0.5f, d, d }, switchAccent, b > 0.4f);
 
-    g.setColour (juce::Colour (on ? 0xffe9edf2 : 0xff7d8590));
+    g.setColour (on ? captionOnText : Theme::Palette::labelGrey);
     g.setFont (juce::Font (juce::FontOptions (10.0f, juce::Font::bold)).withExtraKerningFactor (0.14f));
     g.drawFittedText (label.toUpperCase(),
                       juce::Rectangle<float> (2.6f * d, 0.0f, std::max (w - 2.6f * d, 0.0f), h).toNearestInt(),
@@ -101,7 +103,7 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
 
     if (shouldDrawButtonAsHighlighted)
     {
-        g.setColour (juce::Colour (0x0affffff));
+        g.setColour (Theme::Palette::white.withAlpha (static_cast<juce::uint8> (0x0a)));
         g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
     }
 }

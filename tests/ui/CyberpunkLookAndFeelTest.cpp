@@ -115,12 +115,25 @@ protected:
 } // namespace
 
 //==============================================================================
-TEST_F (CyberpunkLookAndFeelTest, RegistersItsColours)
+// Where JUCE shows a slider's text box, the box JUCE builds reads in light text on a clear ground;
+// a label that sets no colour of its own is grey.
+TEST_F (CyberpunkLookAndFeelTest, TextBoxesAndLabelsTakeTheirColoursFromIt)
 {
-    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xffe9edf2));
-    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxBackgroundColourId), juce::Colour (0x00000000));
-    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000));
-    EXPECT_EQ (lookAndFeel.findColour (juce::Label::textColourId), juce::Colour (0xff7d8590));
+    juce::Slider withTextBox { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+    withTextBox.setLookAndFeel (&lookAndFeel);
+    withTextBox.setBounds (0, 0, 100, 120);
+
+    juce::Label* textBox = nullptr;
+    for (auto* child : withTextBox.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            textBox = l;
+
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_EQ (textBox->findColour (juce::Label::textColourId), juce::Colour (0xffe9edf2));
+    EXPECT_EQ (textBox->findColour (juce::Label::backgroundColourId).getAlpha(), 0);
+    EXPECT_EQ (textBox->findColour (juce::Label::outlineColourId).getAlpha(), 0);
+    withTextBox.setLookAndFeel (nullptr);
+
     EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xff7d8590));
 }
 

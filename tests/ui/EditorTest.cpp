@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using Rect = juce::Rectangle<int>;
 
 // Reaches into the editor for the layout, the bindings and the cached background.
@@ -237,6 +240,95 @@ TEST_F (EditorFixture, TypedValues)
     }
 }
 
+// JUCE's number reading takes "nan" and "inf": such text changes nothing. Whatever was typed, the
+// label then shows the parameter's own text, also when the entry left the value where it was.
+TEST_F (EditorFixture, TypedTextNeverLeavesAValueNonFiniteNorStaysInTheLabel)
+{
+    struct Case { const char* id; float start; const char* typed; float expectedValue; const char* shown; };
+    const Case cases[] = {
+        // a linear knob
+        { "inputDrive", -2.29f, "nan", -2.29f, "-2.29 dB" },
+        { "inputDrive", -2.29f, "NaN", -2.29f, "-2.29 dB" },
+        { "inputDrive", -2.29f, "inf", -2.29f, "-2.29 dB" },
+        { "inputDrive", -2.29f, "-inf dB", -2.29f, "-2.29 dB" },
+        { "inputDrive", -2.29f, "x7", 0.0f, "0.00 dB" },
+        { "inputDrive", 10.0f, "1e30", 36.0f, "36.00 dB" },
+        { "inputDrive", 36.0f, "99", 36.0f, "36.00 dB" },          // clamped to where it already is
+        { "inputDrive", -2.29f, "-2.290", -2.29f, "-2.29 dB" },    // the same value in other words
+        // a skewed knob
+        { "attack", 5.618f, "nan", 5.618f, "5.618 ms" },
+        { "attack", 5.618f, "INF", 5.618f, "5.618 ms" },
+        { "attack", 5.618f, "-inf", 5.618f, "5.618 ms" },
+        { "attack", 5.618f, "??", 0.05f, "0.050 ms" },
+        { "attack", 5.618f, "-5", 0.05f, "0.050 ms" },
+        // the choice knob
+        { "ratio", 4.0f, "nan", 4.0f, "6.1:1" },
+        { "ratio", 4.0f, "inf", 4.0f, "6.1:1" },
+        { "ratio", 4.0f, "fast", 0.0f, "1.1:1" },
+        { "ratio", 4.0f, "99", 0.0f, "1.1:1" },
+        { "ratio", 4.0f, "6.1:1", 4.0f, "6.1:1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.start) + " <- " + c.typed);
+        setParameter (c.id, c.start);
+        auto& knob = inspect.knob (c.id);
+        knob.valueLabel.setText (c.typed, juce::sendNotificationSync);
+
+        EXPECT_NEAR (plainValue (c.id), c.expectedValue, 1e-4f);
+        EXPECT_TRUE (std::isfinite (processor.parameters.getParameter (c.id)->getValue()));
+        EXPECT_NEAR (knob.slider.getValue(), c.expectedValue, 1e-4);
+        EXPECT_EQ (knob.valueLabel.getText(), juce::String (c.shown));
+    }
+}
+
+// A host that sends a non-finite normalised value: the parameter, the raw value the audio thread
+// reads and the control all keep what they had.
+TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
+{
+    struct Case { const char* id; float start; const char* shown; };
+    const Case cases[] = {
+        { "inputDrive", 4.5f, "4.50 dB" },
+        { "output", -12.0f, "-12.00 dB" },
+        { "scFrequency", 2000.0f, "2000 Hz" },
+        { "ratio", 7.0f, "20.1:1" },
+    };
+    const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() };
+
+    for (const auto& c : cases)
+        for (const auto value : sent)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
+            setParameter (c.id, c.start);
+            auto* parameter = processor.parameters.getParameter (c.id);
+            const auto before = parameter->getValue();
+
+            parameter->setValueNotifyingHost (value);
+            WidgetTest::dispatchPendingMessages();
+
+            EXPECT_EQ (parameter->getValue(), before);
+            EXPECT_NEAR (plainValue (c.id), c.start, 1e-3f);
+            EXPECT_NEAR (inspect.knob (c.id).slider.getValue(), c.start, 1e-3);
+            EXPECT_EQ (inspect.knob (c.id).valueLabel.getText(), juce::String (c.shown));
+        }
+
+    struct SwitchCase { const char* id; const char* button; bool start; };
+    for (const auto& c : { SwitchCase { "power", "powerButton", true }, SwitchCase { "limit", "limitSwitch", true },
+                           SwitchCase { "softKnee", "softSwitch", false } })
+        for (const auto value : sent)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
+            setParameter (c.id, c.start ? 1.0f : 0.0f);
+            processor.parameters.getParameter (c.id)->setValueNotifyingHost (value);
+            WidgetTest::dispatchPendingMessages();
+
+            EXPECT_EQ (plainValue (c.id), c.start ? 1.0f : 0.0f);
+            EXPECT_EQ (inspect.button (c.button).getToggleState(), c.start);
+        }
+}
+
 TEST_F (EditorFixture, HostChangesMoveControlsAndLabels)
 {
     setParameter ("release", 1000.0f);
@@ -298,6 +390,39 @@ TEST_F (EditorFixture, EditorOpenedOnSlotBShowsB)
     editor.reset (static_cast<TamskAudioProcessorEditor*> (processor.createEditor()));
     EditorInspector second (*editor);
     EXPECT_TRUE (second.abSwitch().showingB);
+}
+
+// The host restores states (undo, a preset, a reopened project) while the editor is open.
+TEST_F (EditorFixture, ABSwitchFollowsRestoredStates)
+{
+    auto savedState = [] (bool onSlotB)
+    {
+        TamskAudioProcessor source;
+        if (onSlotB)
+            source.toggleABSlot();
+
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        return block;
+    };
+
+    const auto stateOnB = savedState (true);
+    const auto stateOnA = savedState (false);
+    auto& ab = inspect.abSwitch();
+
+    for (const auto* state : { &stateOnB, &stateOnA, &stateOnB })
+    {
+        const auto expectB = state == &stateOnB;
+        processor.setStateInformation (state->getData(), static_cast<int> (state->getSize()));
+        WidgetTest::dispatchPendingMessages();
+        ASSERT_EQ (processor.usingSlotB, expectB);
+        EXPECT_EQ (ab.showingB, expectB);
+    }
+
+    // A press after the restore switches from the restored slot.
+    ab.onChange (false);
+    EXPECT_FALSE (processor.usingSlotB);
+    EXPECT_FALSE (ab.showingB);
 }
 
 TEST_F (EditorFixture, BadgeTogglesTheAboutOverlay)

@@ -204,3 +204,28 @@ TEST (AboutOverlayPainting, BackdropCardAndPicture)
     const auto face = WidgetTest::render (bare).getPixelAt (379, 493);
     EXPECT_LT (face.getGreen(), 80);
 }
+
+// The seal sits at the same radius at every editor size; each of its words shows whole there,
+// squeezed into its box if need be, never cut short or ended with an ellipsis.
+TEST (AboutOverlaySeal, EveryWordShowsWholeInsideItsBox)
+{
+    for (const auto size : { juce::Point<float> (760.0f, 642.0f), juce::Point<float> (1000.0f, 800.0f),
+                             juce::Point<float> (1700.0f, 1332.0f) })
+    {
+        const auto layout = AboutOverlay::computeLayout ({ 0.0f, 0.0f, size.x, size.y }, aboutAspect);
+
+        for (const auto& word : AboutOverlay::layoutSealWords (layout.sealCentre, layout.sealRadius))
+        {
+            SCOPED_TRACE (word.text + " at " + size.toString());
+            auto glyphs = word.glyphs;
+            juce::String shown;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+            EXPECT_EQ (shown, word.text);
+
+            const auto inked = glyphs.getBoundingBox (0, -1, false);
+            const auto box = word.box.withZeroOrigin().toFloat().expanded (0.01f);
+            EXPECT_TRUE (box.contains (inked)) << inked.toString() << " outside " << box.toString();
+        }
+    }
+}
