@@ -51,7 +51,7 @@ inline __m128 log2 (__m128 x) noexcept
     return select (special, x, result);
 }
 
-// 2^x. For x in [-126, 126] the relative error is at most 3.5e-7; beyond, x is taken as -126 or
+// 2^x. For x in [-126, 126] the relative error is at most 2e-7; beyond, x is taken as -126 or
 // 126 (results below 2^-126 may come out as denormals or zero). NaN gives NaN.
 inline __m128 exp2 (__m128 x) noexcept
 {
@@ -66,13 +66,14 @@ inline __m128 exp2 (__m128 x) noexcept
     const auto n = _mm_sub_ps (t, shifter);
     const auto f = _mm_sub_ps (x, n); // exact, in [-0.5, 0.5]
 
-    // 2^f on [-0.5, 0.5], degree 5, fitted at the Chebyshev nodes.
+    // 2^f = 1 + f Q (f) on [-0.5, 0.5], Q of degree 5 fitted at the Chebyshev nodes: exactly 1
+    // at f = 0, and accurate relative to 2^f - 1 near it.
     const auto f2 = _mm_mul_ps (f, f);
     const auto f4 = _mm_mul_ps (f2, f2);
-    const auto p01 = affine (splat (1.00000008f), splat (0.693147188f), f);
-    const auto p23 = affine (splat (0.240221075f), splat (0.0555035711f), f);
-    const auto p45 = affine (splat (0.00967603192f), splat (0.00133908634f), f);
-    const auto p = _mm_add_ps (affine (p01, p23, f2), _mm_mul_ps (p45, f4));
+    const auto p01 = affine (splat (1.0f), splat (0.693147188f), f);
+    const auto p23 = affine (splat (0.240226508f), splat (0.0555035711f), f);
+    const auto p456 = affine (affine (splat (0.00961808256f), splat (0.00133908634f), f), splat (0.000154531629f), f2);
+    const auto p = affine (affine (p01, p23, f2), p456, f4);
 
     // 2^n from n's bits: (n + 127) << 23.
     const auto biased = _mm_sub_epi32 (_mm_castps_si128 (t), _mm_set1_epi32 (0x4b400000 - 127));
