@@ -1,197 +1,496 @@
 #include "ChannelChain.h"
 
+#include "ColourCurve.h"
+#include "FastMath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
 namespace ChannelChain
 {
 namespace
 {
-constexpr float dbPerOctave = 6.0205999f;        // 20 log10 (2): 20 log10 (x) = dbPerOctave log2 (x)
-constexpr float octavesPerDb = 0.16609640f;      // log2 (10) / 20: 10^(dB / 20) = 2^(dB octavesPerDb)
+constexpr float dbPerOctave = 6.0205999f;   // 20 log10 (2): 20 log10 (x) = dbPerOctave log2 (x)
+constexpr float octavesPerDb = 0.16609640f; // log2 (10) / 20: 10^(dB / 20) = 2^(dB octavesPerDb)
+constexpr float twoLog2E = 2.8853900f;      // e^(2v) = 2^(v twoLog2E)
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
-// One channel's running state and block settings, held in locals for the sample loop.
-struct Lane
+// The block is worked through in pieces of this many frames, so the scratch fits on the stack.
+constexpr int chunkFrames = 128;
+
+using FastMath::select;
+
+__m128 splat (float v) noexcept { return _mm_set1_ps (v); }
+__m128 zero() noexcept { return _mm_setzero_ps(); }
+__m128 abs (__m128 v) noexcept { return _mm_andnot_ps (splat (-0.0f), v); }
+
+// Lanes 0 and 1 hold channels 0 and 1; lanes 2 and 3 only come along.
+__m128 lanes (float channel0, float channel1) noexcept { return _mm_setr_ps (channel0, channel1, channel0, channel1); }
+__m128 loadPair (const float* p) noexcept { return _mm_loadl_pi (zero(), reinterpret_cast<const __m64*> (p)); }
+void storePair (float* p, __m128 v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+float lane0 (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
+float lane1 (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+// Clamps to lo..hi; NaN passes (max and min return their second operand when one is NaN).
+__m128 clamp (__m128 v, __m128 lo, __m128 hi) noexcept { return _mm_min_ps (hi, _mm_max_ps (lo, v)); }
+
+__m128 softClip (__m128 v) noexcept
 {
-    ChannelState* cs;
-    ClipState* ks;
-    float* samples;
+    // tanh |v| = 1 - 2 / (e^2|v| + 1): no cancellation problem for the absolute error, and
+    // e^2|v| at its largest gives exactly 1.
+    const auto e = FastMath::exp2 (_mm_mul_ps (abs (v), splat (twoLog2E)));
+    const auto t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
+    return _mm_or_ps (t, _mm_and_ps (v, splat (-0.0f)));
+}
 
-    float inputGain, outputGain, thresholdDb, kneeWidthDb, halfKnee, kneeScale, ratioMinusOne;
-    float attackCoeff, releaseCoeff, reductionDb, feedbackSample;
-    float colourAmount, square, cube, dcCoeff, dcPrevIn, dcPrevOut;
-    float clipGain, ceiling, previousSample, clipMeter;
-    float detectorCheck; // becomes NaN once a filtered detector value is NaN or infinite
-    bool highPass, peak, colourOn, clipOn, limitOn;
-
-    Lane (ChannelState& c, ClipState& k, bool clipStageOn, float* data) noexcept
-        : cs (&c), ks (&k), samples (data),
-          inputGain (c.inputGain), outputGain (c.outputGain), thresholdDb (c.thresholdDb), kneeWidthDb (c.kneeWidthDb),
-          halfKnee (c.kneeWidthDb * 0.5f), kneeScale (c.kneeWidthDb > 0.0f ? 1.0f / c.kneeWidthDb : 0.0f),
-          ratioMinusOne (c.ratio - 1.0f), attackCoeff (c.attackCoeff), releaseCoeff (c.releaseCoeff),
-          reductionDb (c.reductionDb), feedbackSample (c.feedbackSample),
-          colourAmount (c.colourAmount), square (0.15f * c.colourAmount), cube (0.08f * c.colourAmount),
-          dcCoeff (c.dcCoeff), dcPrevIn (c.dcPrevIn), dcPrevOut (c.dcPrevOut),
-          clipGain (k.clipGain), ceiling (k.ceiling), previousSample (k.previousSample), clipMeter (k.clipMeter),
-          detectorCheck (0.0f),
-          highPass (! c.sideChainEq.highPassBypassed), peak (! c.sideChainEq.peakFlat),
-          colourOn (c.colourAmount > 0.0001f), clipOn (clipStageOn), limitOn (k.limitOn)
+//==============================================================================
+// The feedback part of one or two channels (lanes 0 and 1): detector, knee, smoothing and gain.
+class Detector
+{
+public:
+    Detector (ChannelState& c0, ChannelState* c1) noexcept
+        : states { &c0, c1 }
     {
+        const auto& s1 = c1 != nullptr ? *c1 : c0;
+        auto pick = [&] (auto field) { return lanes (c0.*field, s1.*field); };
+
+        inputGain = pick (&ChannelState::inputGain);
+        thresholdDb = pick (&ChannelState::thresholdDb);
+        halfKnee = _mm_mul_ps (pick (&ChannelState::kneeWidthDb), splat (0.5f));
+        kneeOn = _mm_cmpgt_ps (pick (&ChannelState::kneeWidthDb), zero());
+        kneeScale = _mm_and_ps (kneeOn, _mm_div_ps (splat (1.0f), pick (&ChannelState::kneeWidthDb)));
+        ratioMinusOne = _mm_sub_ps (pick (&ChannelState::ratio), splat (1.0f));
+        attackCoeff = pick (&ChannelState::attackCoeff);
+        releaseCoeff = pick (&ChannelState::releaseCoeff);
+        reductionDb = pick (&ChannelState::reductionDb);
+        feedbackSample = c1 != nullptr ? pick (&ChannelState::feedbackSample) : lanes (c0.feedbackSample, 0.0f);
+
+        for (size_t i = 0; i < 2; ++i)
+            if (states[i] != nullptr)
+            {
+                highPass[i] = ! states[i]->sideChainEq.highPassBypassed;
+                peak[i] = ! states[i]->sideChainEq.peakFlat;
+            }
     }
 
-    // The feedback part: detector, knee, smoothing and gain. Leaves the gain-reduced sample in
-    // place for shape(); nothing after this point feeds back into the detector.
-    void compress (int j) noexcept
+    bool isFiltered (size_t channel) const noexcept { return highPass[channel] || peak[channel]; }
+
+    // n frames of interleaved input (a0 a1 a0 a1 ..., before the input gain, rounded up to whole
+    // registers) to interleaved gain-reduced output.
+    void run (const float* x, float* y, int n) noexcept
     {
-        const auto a = inputGain * samples[j];
-
-        // Detector: the previous output through the side-chain equaliser.
-        auto d = feedbackSample;
-        if (highPass)
-            d = cs->sideChainEq.highPass.processSample (d);
-        if (peak)
-            d = cs->sideChainEq.peak.processSample (d);
-        detectorCheck += d * 0.0f;
-
-        const auto level = std::max (dbPerOctave * std::log2 (std::abs (d) + 1.0e-8f), -100.0f);
-        const auto over = level - thresholdDb;
-
-        // Both knee rules are computed and one is selected: a branch here would be mispredicted
-        // about as often as the signal crosses the knee.
-        const auto x = (over + halfKnee) * kneeScale;
-        const auto inKnee = kneeWidthDb > 0.0f && over > -halfKnee && over < halfKnee;
-        const auto aboveKnee = over > 0.0f ? ratioMinusOne * over : 0.0f;
-        const auto target = inKnee ? ratioMinusOne * (x * x) * halfKnee : aboveKnee;
-
-        const auto coeff = std::abs (target) > std::abs (reductionDb) ? attackCoeff : releaseCoeff;
-        reductionDb = (reductionDb - target) * coeff + target;
-
-        const auto g = reductionDb < 100.0f ? std::exp2 (-reductionDb * octavesPerDb) : 0.0f;
-        const auto y = g * a;
-        feedbackSample = y;
-        samples[j] = y;
+        if (isFiltered (0) || isFiltered (1))
+            runFiltered (x, y, n);
+        else
+            runUnfiltered (x, y, n);
     }
 
-    // Colour, output gain and the clip or limit stage for a sample that compress() has done.
-    void shape (int j) noexcept
+    // Writes the reduction and detector sample back; returns whether a detector filter produced a
+    // non-finite value.
+    std::array<bool, 2> finish() noexcept
     {
-        auto y = samples[j];
+        alignas (16) float r[4], d[4], check[4];
+        _mm_store_ps (r, reductionDb);
+        _mm_store_ps (d, feedbackSample);
+        _mm_store_ps (check, detectorCheck);
+        std::array<bool, 2> filterNonFinite {};
 
-        // Colour: a gentle polynomial, then a one-pole DC blocker for the offset its square adds.
-        if (colourOn)
+        for (size_t i = 0; i < 2; ++i)
+            if (states[i] != nullptr)
+            {
+                states[i]->reductionDb = r[i];
+                states[i]->feedbackSample = d[i];
+                filterNonFinite[i] = isFiltered (i) && ! std::isfinite (check[i]);
+            }
+
+        return filterNonFinite;
+    }
+
+private:
+    std::array<ChannelState*, 2> states;
+    std::array<bool, 2> highPass {}, peak {};
+    __m128 inputGain, thresholdDb, halfKnee, kneeOn, kneeScale, ratioMinusOne, attackCoeff, releaseCoeff;
+    __m128 reductionDb, feedbackSample;
+    __m128 detectorCheck = zero(); // becomes NaN once a filtered detector value is NaN or infinite
+    __m128 nextOver = zero();      // the next sample's overshoot, when the last piece was unfiltered
+    bool overCarried = false;
+
+    // Level over the threshold in dB of a detector sample, as the plain chain has it: the 1e-8
+    // guard and the -100 dB floor.
+    __m128 overOf (__m128 d) const noexcept
+    {
+        const auto level = _mm_mul_ps (splat (dbPerOctave), FastMath::log2 (_mm_add_ps (abs (d), splat (1.0e-8f))));
+        return _mm_sub_ps (_mm_max_ps (splat (-100.0f), level), thresholdDb);
+    }
+
+    // The knee, then one step of the reduction's smoothing towards its target. Both knee rules are
+    // computed and one is selected: a branch would be mispredicted about as often as the signal
+    // crosses the knee.
+    __m128 smoothedReduction (__m128 over, __m128 r) const noexcept
+    {
+        const auto x = _mm_mul_ps (_mm_add_ps (over, halfKnee), kneeScale);
+        const auto inKnee = _mm_and_ps (kneeOn, _mm_and_ps (_mm_cmpgt_ps (over, _mm_sub_ps (zero(), halfKnee)),
+                                                            _mm_cmplt_ps (over, halfKnee)));
+        const auto aboveKnee = _mm_and_ps (_mm_cmpgt_ps (over, zero()), _mm_mul_ps (ratioMinusOne, over));
+        const auto target = select (inKnee, _mm_mul_ps (_mm_mul_ps (ratioMinusOne, _mm_mul_ps (x, x)), halfKnee), aboveKnee);
+
+        const auto coeff = select (_mm_cmpgt_ps (abs (target), abs (r)), attackCoeff, releaseCoeff);
+        return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r, target), coeff), target);
+    }
+
+    // 10^(-r / 20), and 0 from 100 dB of reduction (or a NaN one) on.
+    static __m128 gainFor (__m128 r) noexcept
+    {
+        return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2 (_mm_mul_ps (r, splat (-octavesPerDb))));
+    }
+
+    __m128 filter (__m128 d) noexcept
+    {
+        auto d0 = lane0 (d), d1 = lane1 (d);
+        auto& eq0 = states[0]->sideChainEq;
+
+        if (highPass[0])
+            d0 = eq0.highPass.processSample (d0);
+        if (peak[0])
+            d0 = eq0.peak.processSample (d0);
+
+        if (states[1] != nullptr)
         {
-            const auto s = y + square * (y * y) - cube * (y * y * y);
-            const auto out = dcCoeff * dcPrevOut + (s - dcPrevIn);
-            dcPrevIn = s;
-            dcPrevOut = out;
-            y = out;
+            auto& eq1 = states[1]->sideChainEq;
+            if (highPass[1])
+                d1 = eq1.highPass.processSample (d1);
+            if (peak[1])
+                d1 = eq1.peak.processSample (d1);
         }
 
-        y *= outputGain;
+        return lanes (d0, d1);
+    }
 
-        if (clipOn)
+    // Sample by sample: the previous output through the detector filters, its level, the knee,
+    // the smoothing and the gain.
+    void runFiltered (const float* x, float* y, int n) noexcept
+    {
+        auto r = reductionDb;
+        auto out = feedbackSample;
+
+        for (int j = 0; j < n; ++j)
         {
-            const auto v = y * clipGain;
-            float h;
+            const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
+            const auto d = filter (out);
+            detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
+            r = smoothedReduction (overOf (d), r);
+            out = _mm_mul_ps (gainFor (r), a);
+            storePair (y + 2 * j, out);
+        }
+
+        reductionDb = r;
+        feedbackSample = out;
+        overCarried = false;
+    }
+
+    // Without filters the detector hears y = g a, whose level is that of a less the reduction
+    // (or nothing from 100 dB of reduction on, where g is 0). The level of a is known for the
+    // whole piece ahead of the loop and the gains are computed after it. Leaving out the 1e-8
+    // guard changes nothing that counts: it moves the level by less than 1e-6 dB wherever the
+    // level is near enough to the knee to give a target.
+    void runUnfiltered (const float* x, float* y, int n) noexcept
+    {
+        alignas (16) float aOver[2 * chunkFrames]; // level of a over the threshold, dB
+        alignas (16) float reduction[2 * chunkFrames];
+        const auto numFloats = 2 * n;
+
+        for (int i = 0; i < numFloats; i += 4)
+        {
+            const auto a = _mm_mul_ps (inputGain, _mm_load_ps (x + i));
+            _mm_store_ps (aOver + i, _mm_sub_ps (_mm_mul_ps (splat (dbPerOctave), FastMath::log2 (abs (a))), thresholdDb));
+        }
+
+        auto over = overCarried ? nextOver : overOf (feedbackSample);
+        auto r = reductionDb;
+
+        for (int j = 0; j < n; ++j)
+        {
+            r = smoothedReduction (over, r);
+            storePair (reduction + 2 * j, r);
+            over = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (aOver + 2 * j), r), splat (-infinity));
+        }
+
+        for (int i = 0; i < numFloats; i += 4)
+        {
+            const auto a = _mm_mul_ps (inputGain, _mm_load_ps (x + i));
+            _mm_store_ps (y + i, _mm_mul_ps (gainFor (_mm_load_ps (reduction + i)), a));
+        }
+
+        reductionDb = r;
+        feedbackSample = loadPair (y + numFloats - 2);
+        nextOver = over;
+        overCarried = true;
+    }
+};
+
+//==============================================================================
+// Colour, output gain and the clip or limit stage of one channel, over a piece of its samples
+// held in piece (whole registers, so the last one may run past the piece's end). The stages'
+// arithmetic runs four samples at a time; the DC blocker and the clip meter are recurrences,
+// which the caller runs for both channels side by side.
+class Shaper
+{
+public:
+    Shaper (ChannelState& c, ClipState& k, bool clipStageOn) noexcept
+        : cs (c), ks (k), curve (c.colourAmount),
+          colourOn (c.colourAmount > 0.0001f), clipOn (clipStageOn), limitOn (k.limitOn),
+          dcPrevIn (c.dcPrevIn), dcPrevOut (c.dcPrevOut), previousSample (k.previousSample), clipMeter (k.clipMeter)
+    {
+    }
+
+    // The colour curve, into the DC blocker's input.
+    void colour (int n) noexcept
+    {
+        const auto square = splat (curve.square), cube = splat (curve.cube);
+        const auto lowest = splat (curve.lowest), highest = splat (curve.highest);
+
+        for (int i = 0; i < n; i += 4)
+        {
+            const auto v = clamp (_mm_load_ps (piece + i), lowest, highest);
+            const auto v2 = _mm_mul_ps (v, v);
+            _mm_store_ps (coloured + i, _mm_sub_ps (_mm_add_ps (v, _mm_mul_ps (square, v2)), _mm_mul_ps (cube, _mm_mul_ps (v2, v))));
+        }
+    }
+
+    // One step of the one-pole DC blocker for the offset the curve's square adds.
+    void dcBlock (int j) noexcept
+    {
+        const auto s = coloured[j];
+        const auto out = cs.dcCoeff * dcPrevOut + (s - dcPrevIn);
+        dcPrevIn = s;
+        dcPrevOut = out;
+        piece[j] = out;
+    }
+
+    // Output gain, then the clip or limit stage, leaving the clip meter's input for clipMeterStep.
+    void gainAndClip (int n) noexcept
+    {
+        const auto outputGain = splat (cs.outputGain);
+
+        if (! clipOn)
+        {
+            for (int i = 0; i < n; i += 4)
+                _mm_store_ps (piece + i, _mm_mul_ps (_mm_load_ps (piece + i), outputGain));
+            return;
+        }
+
+        const auto clipGain = splat (ks.clipGain), ceiling = splat (ks.ceiling);
+        auto previous = splat (previousSample);
+        auto interSampleOver = zero();
+
+        for (int i = 0; i < n; i += 4)
+        {
+            const auto v = _mm_mul_ps (_mm_mul_ps (_mm_load_ps (piece + i), outputGain), clipGain);
+            const auto h = limitOn ? clamp (v, _mm_sub_ps (zero(), ceiling), ceiling) : softClip (v);
+            _mm_store_ps (driven + i, h);
 
             if (limitOn)
             {
-                h = juce::jlimit (-ceiling, ceiling, v);
-                const auto m = std::max (std::abs ((h + previousSample) * 0.5f), std::abs (h));
-                if (m > ceiling)
-                    h *= ceiling / m;
+                // The limiter scales a sample down when it and the one before it average above the
+                // ceiling. With both clamped to it that cannot happen, so the scaling is left to a
+                // plain pass that only runs if it does.
+                const auto before = _mm_or_ps (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (h), 4)),
+                                               _mm_and_ps (previous, _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, 0, 0))));
+                const auto m = _mm_max_ps (abs (_mm_mul_ps (_mm_add_ps (h, before), splat (0.5f))), abs (h));
+                interSampleOver = _mm_or_ps (interSampleOver, _mm_cmpgt_ps (m, ceiling));
+                previous = _mm_shuffle_ps (h, h, _MM_SHUFFLE (3, 3, 3, 3));
             }
-            else
-            {
-                h = softClip (v);
-            }
-
-            previousSample = h;
-            h /= clipGain;
-
-            const auto t = juce::jlimit (0.0f, 1.0f, (std::abs (y) - std::abs (h)) * 2.5f);
-            clipMeter = t > clipMeter ? t : clipMeter * 0.995f;
-            y = h;
         }
 
-        samples[j] = y;
+        if (limitOn && _mm_movemask_ps (interSampleOver) != 0)
+            limitSampleBySample (n);
+
+        for (int i = 0; i < n; i += 4)
+        {
+            const auto yi = _mm_mul_ps (_mm_load_ps (piece + i), outputGain);
+            const auto h = _mm_div_ps (_mm_load_ps (driven + i), clipGain);
+            const auto t = clamp (_mm_mul_ps (_mm_sub_ps (abs (yi), abs (h)), splat (2.5f)), zero(), splat (1.0f));
+            _mm_store_ps (meterInput + i, t);
+            _mm_store_ps (piece + i, h);
+        }
+
+        previousSample = driven[n - 1];
     }
 
+    // One step of the clip meter: it jumps up at once and decays by 0.5 % per sample.
+    void clipMeterStep (int j) noexcept
+    {
+        const auto t = meterInput[j];
+        clipMeter = t > clipMeter ? t : clipMeter * 0.995f;
+    }
+
+    // Writes the running values back.
     void finish() noexcept
     {
-        cs->reductionDb = reductionDb;
-        cs->feedbackSample = feedbackSample;
-        cs->dcPrevIn = dcPrevIn;
-        cs->dcPrevOut = dcPrevOut;
-        ks->previousSample = previousSample;
-        ks->clipMeter = clipMeter;
-        recoverIfNonFinite (*cs, *ks, (highPass || peak) && ! std::isfinite (detectorCheck));
+        cs.dcPrevIn = dcPrevIn;
+        cs.dcPrevOut = dcPrevOut;
+        ks.previousSample = previousSample;
+        ks.clipMeter = clipMeter;
+    }
+
+    ChannelState& cs;
+    ClipState& ks;
+    const ColourCurve curve;
+    const bool colourOn, clipOn, limitOn;
+
+    // A piece of the channel's samples and room for its last partly filled register.
+    alignas (16) float piece[chunkFrames + 4];
+
+private:
+    float dcPrevIn, dcPrevOut, previousSample, clipMeter;
+
+    alignas (16) float coloured[chunkFrames + 4];
+    alignas (16) float driven[chunkFrames + 4];
+    alignas (16) float meterInput[chunkFrames + 4];
+
+    // The limiter's rule as written, for a piece where the scaling does happen.
+    void limitSampleBySample (int n) noexcept
+    {
+        auto previous = previousSample;
+
+        for (int j = 0; j < n; ++j)
+        {
+            auto h = driven[j];
+            const auto m = std::max (std::abs ((h + previous) * 0.5f), std::abs (h));
+            if (m > ks.ceiling)
+                h *= ks.ceiling / m;
+            driven[j] = h;
+            previous = h;
+        }
     }
 };
+
+// Runs a recurrence's step for one or both shapers, side by side so that their latencies overlap.
+template <typename Step>
+void sideBySide (Shaper* a, Shaper* b, int n, Step&& step) noexcept
+{
+    if (a != nullptr && b != nullptr)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            step (*a, j);
+            step (*b, j);
+        }
+    }
+    else if (auto* s = a != nullptr ? a : b)
+    {
+        for (int j = 0; j < n; ++j)
+            step (*s, j);
+    }
+}
+
+// The whole chain for one channel (state1 null) or two.
+void runChain (ChannelState& state0, ClipState& clip0, bool clipOn0, float* samples0,
+               ChannelState* state1, ClipState* clip1, bool clipOn1, float* samples1, int numSamples) noexcept
+{
+    Detector detector (state0, state1);
+    Shaper shaper0 (state0, clip0, clipOn0);
+    std::optional<Shaper> shaper1;
+    if (state1 != nullptr)
+        shaper1.emplace (*state1, *clip1, clipOn1);
+
+    alignas (16) float x[2 * chunkFrames + 4];
+    alignas (16) float y[2 * chunkFrames + 4];
+    float* samples[] = { samples0, samples1 };
+    Shaper* shapers[] = { &shaper0, shaper1 ? &*shaper1 : nullptr };
+
+    for (int start = 0; start < numSamples; start += chunkFrames)
+    {
+        const auto n = std::min (chunkFrames, numSamples - start);
+        const auto padded = (2 * n + 3) & ~3;
+
+        // Interleave the pair, a silent second lane for one channel, zeros up to a whole register.
+        for (int j = 0; j < n; ++j)
+        {
+            x[2 * j] = samples0[start + j];
+            x[2 * j + 1] = samples1 != nullptr ? samples1[start + j] : 0.0f;
+        }
+        std::fill (x + 2 * n, x + padded, 0.0f);
+
+        detector.run (x, y, n);
+
+        Shaper* colouring[2] {};
+        Shaper* clipping[2] {};
+
+        for (size_t c = 0; c < 2; ++c)
+            if (auto* s = shapers[c])
+            {
+                for (int j = 0; j < n; ++j)
+                    s->piece[j] = y[2 * j + static_cast<int> (c)];
+                std::fill (s->piece + n, s->piece + ((n + 3) & ~3), 0.0f);
+
+                if (s->colourOn)
+                {
+                    s->colour (n);
+                    colouring[c] = s;
+                }
+
+                if (s->clipOn)
+                    clipping[c] = s;
+            }
+
+        sideBySide (colouring[0], colouring[1], n, [] (Shaper& s, int j) { s.dcBlock (j); });
+
+        for (auto* s : shapers)
+            if (s != nullptr)
+                s->gainAndClip (n);
+
+        sideBySide (clipping[0], clipping[1], n, [] (Shaper& s, int j) { s.clipMeterStep (j); });
+
+        for (size_t c = 0; c < 2; ++c)
+            if (auto* s = shapers[c])
+                std::copy (s->piece, s->piece + n, samples[c] + start);
+    }
+
+    const auto filterNonFinite = detector.finish();
+
+    for (size_t c = 0; c < 2; ++c)
+        if (auto* s = shapers[c])
+        {
+            s->finish();
+            recoverIfNonFinite (s->cs, s->ks, filterNonFinite[c]);
+        }
+}
 } // namespace
 
 float softClip (float v) noexcept
 {
-    // tanh |v| = 1 - 2 / (e^2|v| + 1): no cancellation problem for the absolute error, and
-    // e^2|v| overflowing to infinity gives exactly 1.
-    const auto e = std::exp (2.0f * std::abs (v));
-    return std::copysign (1.0f - 2.0f / (e + 1.0f), v);
+    return _mm_cvtss_f32 (softClip (_mm_set_ss (v)));
 }
 
-// flatten: the detector filters' per-sample calls are inlined into the loop (they are on the
-// feedback path, where every cycle of latency counts).
-[[gnu::flatten]] void process (ChannelState& cs, ClipState& ks, bool clipOn, float* samples, int numSamples) noexcept
+void process (ChannelState& cs, ClipState& ks, bool clipOn, float* samples, int numSamples) noexcept
 {
-    Lane lane (cs, ks, clipOn, samples);
-
-    for (int j = 0; j < numSamples; ++j)
-        lane.compress (j);
-
-    for (int j = 0; j < numSamples; ++j)
-        lane.shape (j);
-
-    lane.finish();
+    runChain (cs, ks, clipOn, samples, nullptr, nullptr, false, nullptr, numSamples);
 }
 
-[[gnu::flatten]] void processPair (ChannelState& cs0, ClipState& ks0, bool clipOn0, float* samples0,
+void processPair (ChannelState& cs0, ClipState& ks0, bool clipOn0, float* samples0,
                   ChannelState& cs1, ClipState& ks1, bool clipOn1, float* samples1, int numSamples) noexcept
 {
-    Lane left (cs0, ks0, clipOn0, samples0);
-    Lane right (cs1, ks1, clipOn1, samples1);
-
-    // The feedback loops first, with nothing else to wait for, then the stages after them.
-    for (int j = 0; j < numSamples; ++j)
-    {
-        left.compress (j);
-        right.compress (j);
-    }
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        left.shape (j);
-        right.shape (j);
-    }
-
-    left.finish();
-    right.finish();
+    runChain (cs0, ks0, clipOn0, samples0, &cs1, &ks1, clipOn1, samples1, numSamples);
 }
 
 void resetRunningState (ChannelState& cs, ClipState& ks) noexcept
 {
-    cs.reductionDb = 0.0f;
-    cs.feedbackSample = 0.0f;
-    cs.dcPrevIn = 0.0f;
-    cs.dcPrevOut = 0.0f;
+    std::apply ([] (auto&... value) { ((value = 0.0f), ...); }, runningValues (cs, ks));
     cs.sideChainEq.highPass.reset();
     cs.sideChainEq.peak.reset();
-    ks.clipMeter = 0.0f;
-    ks.previousSample = 0.0f;
+}
+
+bool runningStateIsFinite (const ChannelState& cs, const ClipState& ks) noexcept
+{
+    return std::apply ([] (const auto&... value) { return (std::isfinite (value) && ...); }, runningValues (cs, ks));
 }
 
 bool recoverIfNonFinite (ChannelState& cs, ClipState& ks, bool detectorFilterNonFinite) noexcept
 {
-    const auto finite = std::isfinite (cs.reductionDb) && std::isfinite (cs.feedbackSample)
-                     && std::isfinite (cs.dcPrevIn) && std::isfinite (cs.dcPrevOut)
-                     && std::isfinite (ks.previousSample) && std::isfinite (ks.clipMeter);
-
-    if (finite && ! detectorFilterNonFinite)
+    if (runningStateIsFinite (cs, ks) && ! detectorFilterNonFinite)
         return false;
 
     resetRunningState (cs, ks);

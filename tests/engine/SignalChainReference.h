@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChannelChain.h"
 #include "engine/ParamIDs.h"
 #include "engine/RatioTable.h"
 #include "engine/TamskAudioProcessor.h"
@@ -149,6 +150,16 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
                 const auto A = cs.colourAmount;
                 if (A > 0.0001f)
                 {
+                    // Beyond its turning points, where s' = 1 + 0.3 A y - 0.24 A y^2 = 0, the
+                    // curve holds its extreme value instead of turning back.
+                    const auto c2 = 0.15 * A, c3 = 0.08 * A;
+                    const auto yLow = static_cast<float> ((c2 - std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+                    const auto yHigh = static_cast<float> ((c2 + std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+                    if (y < yLow)
+                        y = yLow;
+                    if (y > yHigh)
+                        y = yHigh;
+
                     const auto s = y + (0.15f * A) * y * y - (0.08f * A) * y * y * y;
                     const auto out = cs.dcCoeff * cs.dcPrevOut + (s - cs.dcPrevIn);
                     cs.dcPrevIn = s;
@@ -194,14 +205,8 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
     }
     else
     {
-        for (auto& cs : p.channelStates)
-        {
-            cs.reductionDb = cs.feedbackSample = cs.dcPrevIn = cs.dcPrevOut = 0.0f;
-            cs.sideChainEq.highPass.reset();
-            cs.sideChainEq.peak.reset();
-        }
-        for (auto& ks : p.clipStates)
-            ks.clipMeter = ks.previousSample = 0.0f;
+        for (size_t i = 0; i < p.channelStates.size(); ++i)
+            ChannelChain::resetRunningState (p.channelStates[i], p.clipStates[i]);
     }
 
     peak = buffer.getMagnitude (0, numSamples);

@@ -2,6 +2,7 @@
 
 #include "engine/ChannelChain.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using SignalChainReference::Settings;
@@ -320,15 +321,9 @@ TEST (SignalChain, PowerOffPassesAudioUntouchedAndClearsState)
     EXPECT_TRUE (p->outputClipped.load());
 
     for (size_t i = 0; i < 2; ++i)
-    {
-        const auto& cs = p->channelStates[i];
-        EXPECT_EQ (cs.reductionDb, 0.0f);
-        EXPECT_EQ (cs.feedbackSample, 0.0f);
-        EXPECT_EQ (cs.dcPrevIn, 0.0f);
-        EXPECT_EQ (cs.dcPrevOut, 0.0f);
-        EXPECT_EQ (p->clipStates[i].clipMeter, 0.0f);
-        EXPECT_EQ (p->clipStates[i].previousSample, 0.0f);
-    }
+        EXPECT_THAT (std::apply ([] (auto... value) { return std::array { value... }; },
+                                 ChannelChain::runningValues (p->channelStates[i], p->clipStates[i])),
+                     ::testing::Each (0.0f));
 
     // Power back on starts from zero state: same output as a freshly prepared processor.
     setRaw (*p, ParamIDs::power, 1.0f);
@@ -524,15 +519,8 @@ float clipMeterTolerance (float meter)
 void copyRunningState (const TamskAudioProcessor& from, TamskAudioProcessor& to)
 {
     for (size_t i = 0; i < from.channelStates.size(); ++i)
-    {
-        auto& cs = to.channelStates[i];
-        cs.reductionDb = from.channelStates[i].reductionDb;
-        cs.feedbackSample = from.channelStates[i].feedbackSample;
-        cs.dcPrevIn = from.channelStates[i].dcPrevIn;
-        cs.dcPrevOut = from.channelStates[i].dcPrevOut;
-        to.clipStates[i].clipMeter = from.clipStates[i].clipMeter;
-        to.clipStates[i].previousSample = from.clipStates[i].previousSample;
-    }
+        ChannelChain::runningValues (to.channelStates[i], to.clipStates[i])
+            = ChannelChain::runningValues (from.channelStates[i], from.clipStates[i]);
 }
 } // namespace
 
@@ -675,12 +663,7 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
             process (*p, poisoned);
 
             for (size_t i = 0; i < 2; ++i)
-            {
-                const auto& cs = p->channelStates[i];
-                const auto& ks = p->clipStates[i];
-                EXPECT_TRUE (std::isfinite (cs.reductionDb) && std::isfinite (cs.feedbackSample) && std::isfinite (cs.dcPrevIn)
-                             && std::isfinite (cs.dcPrevOut) && std::isfinite (ks.previousSample) && std::isfinite (ks.clipMeter));
-            }
+                EXPECT_TRUE (ChannelChain::runningStateIsFinite (p->channelStates[i], p->clipStates[i]));
 
             // What the channel should do next: start afresh, or carry on as if the sample had been silent.
             auto twin = makeProcessor (setup.settings);
