@@ -47,6 +47,10 @@ __m128 softClip (__m128 v) noexcept
 
 //==============================================================================
 // The feedback part of one or two channels (lanes 0 and 1): detector, knee, smoothing and gain.
+//
+// The knee works on the overshoot in knee widths, x = (over + k/2) / k: the target is 0 up to
+// x = 0, (R - 1) k/2 x^2 up to x = 1 and (R - 1) (k x - k/2) above, the plain chain's rules with
+// the scaling folded into the logarithm. Without a knee x is the overshoot in dB itself.
 class Detector
 {
 public:
@@ -56,14 +60,24 @@ public:
         const auto& s1 = c1 != nullptr ? *c1 : c0;
         auto pick = [&] (auto field) { return lanes (c0.*field, s1.*field); };
 
+        const auto kneeWidthDb = pick (&ChannelState::kneeWidthDb);
+        const auto kneeOn = _mm_cmpgt_ps (kneeWidthDb, zero());
+        const auto halfKnee = _mm_and_ps (kneeOn, _mm_mul_ps (kneeWidthDb, splat (0.5f)));
+        const auto ratioMinusOne = _mm_sub_ps (pick (&ChannelState::ratio), splat (1.0f));
+
+        xPerDb = select (kneeOn, _mm_div_ps (splat (1.0f), kneeWidthDb), splat (1.0f));
+        xPerOctave = _mm_mul_ps (xPerDb, splat (dbPerOctave));
+        xAtUnity = _mm_mul_ps (_mm_sub_ps (halfKnee, pick (&ChannelState::thresholdDb)), xPerDb);
+        kneeEnd = _mm_and_ps (kneeOn, splat (1.0f));
+        kneeCurve = _mm_mul_ps (ratioMinusOne, halfKnee);
+        aboveSlope = _mm_div_ps (ratioMinusOne, xPerDb);
+        aboveOffset = kneeCurve;
+
         inputGain = pick (&ChannelState::inputGain);
-        thresholdDb = pick (&ChannelState::thresholdDb);
-        halfKnee = _mm_mul_ps (pick (&ChannelState::kneeWidthDb), splat (0.5f));
-        kneeOn = _mm_cmpgt_ps (pick (&ChannelState::kneeWidthDb), zero());
-        kneeScale = _mm_and_ps (kneeOn, _mm_div_ps (splat (1.0f), pick (&ChannelState::kneeWidthDb)));
-        ratioMinusOne = _mm_sub_ps (pick (&ChannelState::ratio), splat (1.0f));
         attackCoeff = pick (&ChannelState::attackCoeff);
         releaseCoeff = pick (&ChannelState::releaseCoeff);
+        attackRest = _mm_sub_ps (splat (1.0f), attackCoeff);
+        releaseRest = _mm_sub_ps (splat (1.0f), releaseCoeff);
         reductionDb = pick (&ChannelState::reductionDb);
         feedbackSample = c1 != nullptr ? pick (&ChannelState::feedbackSample) : lanes (c0.feedbackSample, 0.0f);
 
@@ -77,8 +91,8 @@ public:
 
     bool isFiltered (size_t channel) const noexcept { return highPass[channel] || peak[channel]; }
 
-    // n frames of interleaved input (a0 a1 a0 a1 ..., before the input gain, rounded up to whole
-    // registers) to interleaved gain-reduced output.
+    // n frames of interleaved input (x0 x1 x0 x1 ..., before the input gain, zeros up to a whole
+    // register) to interleaved gain-reduced output.
     void run (const float* x, float* y, int n) noexcept
     {
         if (isFiltered (0) || isFiltered (1))
@@ -111,39 +125,42 @@ public:
 private:
     std::array<ChannelState*, 2> states;
     std::array<bool, 2> highPass {}, peak {};
-    __m128 inputGain, thresholdDb, halfKnee, kneeOn, kneeScale, ratioMinusOne, attackCoeff, releaseCoeff;
+    __m128 xPerDb, xPerOctave, xAtUnity, kneeEnd, kneeCurve, aboveSlope, aboveOffset;
+    __m128 inputGain, attackCoeff, releaseCoeff, attackRest, releaseRest;
     __m128 reductionDb, feedbackSample;
     __m128 detectorCheck = zero(); // becomes NaN once a filtered detector value is NaN or infinite
-    __m128 nextOver = zero();      // the next sample's overshoot, when the last piece was unfiltered
-    bool overCarried = false;
+    __m128 nextX = zero();         // the next sample's x, when the last piece was unfiltered
+    bool xCarried = false;
 
-    // Level over the threshold in dB of a detector sample, as the plain chain has it: the 1e-8
-    // guard and the -100 dB floor.
-    __m128 overOf (__m128 d) const noexcept
+    // x for a detector sample. The plain chain's 1e-8 guard and -100 dB floor are left out: they
+    // only matter far below the knee, where the target is 0 either way (the guard moves the
+    // level by less than 1e-6 dB wherever it is near enough to the knee to give a target).
+    __m128 xOf (__m128 d) const noexcept
     {
-        const auto level = _mm_mul_ps (splat (dbPerOctave), FastMath::log2 (_mm_add_ps (abs (d), splat (1.0e-8f))));
-        return _mm_sub_ps (_mm_max_ps (splat (-100.0f), level), thresholdDb);
+        return FastMath::scaledLog2 (abs (d), xPerOctave, xAtUnity);
     }
 
-    // The knee, then one step of the reduction's smoothing towards its target. Both knee rules are
-    // computed and one is selected: a branch would be mispredicted about as often as the signal
+    // The knee's target, then one step of the reduction's smoothing towards it. Every rule is
+    // computed and one selected: a branch would be mispredicted about as often as the signal
     // crosses the knee.
-    __m128 smoothedReduction (__m128 over, __m128 r) const noexcept
+    __m128 smoothedReduction (__m128 x, __m128 r) const noexcept
     {
-        const auto x = _mm_mul_ps (_mm_add_ps (over, halfKnee), kneeScale);
-        const auto inKnee = _mm_and_ps (kneeOn, _mm_and_ps (_mm_cmpgt_ps (over, _mm_sub_ps (zero(), halfKnee)),
-                                                            _mm_cmplt_ps (over, halfKnee)));
-        const auto aboveKnee = _mm_and_ps (_mm_cmpgt_ps (over, zero()), _mm_mul_ps (ratioMinusOne, over));
-        const auto target = select (inKnee, _mm_mul_ps (_mm_mul_ps (ratioMinusOne, _mm_mul_ps (x, x)), halfKnee), aboveKnee);
+        const auto inKnee = _mm_and_ps (_mm_cmpgt_ps (x, zero()), _mm_mul_ps (kneeCurve, _mm_mul_ps (x, x)));
+        const auto above = _mm_sub_ps (_mm_mul_ps (aboveSlope, x), aboveOffset);
+        const auto target = select (_mm_cmpge_ps (x, kneeEnd), above, inKnee);
 
-        const auto coeff = select (_mm_cmpgt_ps (abs (target), abs (r)), attackCoeff, releaseCoeff);
-        return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (r, target), coeff), target);
+        // c r + (1 - c) target for both coefficients, then the one that applies. At high ratios
+        // the target runs to thousands of dB; in this form its rounding is scaled down by 1 - c.
+        const auto attack = _mm_add_ps (_mm_mul_ps (attackCoeff, r), _mm_mul_ps (attackRest, target));
+        const auto release = _mm_add_ps (_mm_mul_ps (releaseCoeff, r), _mm_mul_ps (releaseRest, target));
+        return select (_mm_cmpgt_ps (abs (target), abs (r)), attack, release);
     }
 
-    // 10^(-r / 20), and 0 from 100 dB of reduction (or a NaN one) on.
-    static __m128 gainFor (__m128 r) noexcept
+    // 10^(-r / 20) times a, and 0 from 100 dB of reduction (or a NaN one) on.
+    static __m128 reduce (__m128 a, __m128 r) noexcept
     {
-        return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2 (_mm_mul_ps (r, splat (-octavesPerDb))));
+        const auto on = _mm_cmplt_ps (r, splat (100.0f));
+        return FastMath::exp2Times (_mm_and_ps (on, _mm_mul_ps (r, splat (-octavesPerDb))), _mm_and_ps (on, a));
     }
 
     __m128 filter (__m128 d) noexcept
@@ -169,8 +186,9 @@ private:
     }
 
     // Sample by sample: the previous output through the detector filters, its level, the knee,
-    // the smoothing and the gain.
-    void runFiltered (const float* x, float* y, int n) noexcept
+    // the smoothing and the gain. flatten: the filters' per-sample calls are inlined (they are on
+    // the feedback path, where every cycle of latency counts).
+    [[gnu::flatten]] void runFiltered (const float* x, float* y, int n) noexcept
     {
         auto r = reductionDb;
         auto out = feedbackSample;
@@ -180,53 +198,46 @@ private:
             const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
             const auto d = filter (out);
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
-            r = smoothedReduction (overOf (d), r);
-            out = _mm_mul_ps (gainFor (r), a);
+            r = smoothedReduction (xOf (d), r);
+            out = reduce (a, r);
             storePair (y + 2 * j, out);
         }
 
         reductionDb = r;
         feedbackSample = out;
-        overCarried = false;
+        xCarried = false;
     }
 
     // Without filters the detector hears y = g a, whose level is that of a less the reduction
     // (or nothing from 100 dB of reduction on, where g is 0). The level of a is known for the
-    // whole piece ahead of the loop and the gains are computed after it. Leaving out the 1e-8
-    // guard changes nothing that counts: it moves the level by less than 1e-6 dB wherever the
-    // level is near enough to the knee to give a target.
+    // whole piece ahead of the loop and the gains are computed after it.
     void runUnfiltered (const float* x, float* y, int n) noexcept
     {
-        alignas (16) float aOver[2 * chunkFrames]; // level of a over the threshold, dB
+        alignas (16) float xOfA[2 * chunkFrames];
         alignas (16) float reduction[2 * chunkFrames];
         const auto numFloats = 2 * n;
 
         for (int i = 0; i < numFloats; i += 4)
-        {
-            const auto a = _mm_mul_ps (inputGain, _mm_load_ps (x + i));
-            _mm_store_ps (aOver + i, _mm_sub_ps (_mm_mul_ps (splat (dbPerOctave), FastMath::log2 (abs (a))), thresholdDb));
-        }
+            _mm_store_ps (xOfA + i, xOf (_mm_mul_ps (inputGain, _mm_load_ps (x + i))));
 
-        auto over = overCarried ? nextOver : overOf (feedbackSample);
+        auto xNext = xCarried ? nextX : xOf (feedbackSample);
         auto r = reductionDb;
 
         for (int j = 0; j < n; ++j)
         {
-            r = smoothedReduction (over, r);
+            r = smoothedReduction (xNext, r);
             storePair (reduction + 2 * j, r);
-            over = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (aOver + 2 * j), r), splat (-infinity));
+            xNext = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (xOfA + 2 * j), _mm_mul_ps (r, xPerDb)),
+                            splat (-infinity));
         }
 
         for (int i = 0; i < numFloats; i += 4)
-        {
-            const auto a = _mm_mul_ps (inputGain, _mm_load_ps (x + i));
-            _mm_store_ps (y + i, _mm_mul_ps (gainFor (_mm_load_ps (reduction + i)), a));
-        }
+            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_load_ps (reduction + i)));
 
         reductionDb = r;
         feedbackSample = loadPair (y + numFloats - 2);
-        nextOver = over;
-        overCarried = true;
+        nextX = xNext;
+        xCarried = true;
     }
 };
 

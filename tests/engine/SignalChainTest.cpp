@@ -514,6 +514,17 @@ float clipMeterTolerance (float meter)
     return 1e-5f + 0.0051f * meter;
 }
 
+// The plain smoothing step, (r - t) c + t, rounds at the size of its target t, which at high
+// ratios is thousands of dB: at a target of 15000 dB its result is only good to about 1e-3 dB.
+// The chain's reduction is held to the plain one within 1e-4 dB plus two units in the last place
+// of the target the plain step used, worked out from the step itself.
+float reductionTolerance (float before, float after, const ChannelState& cs)
+{
+    const auto c = after > before ? cs.attackCoeff : cs.releaseCoeff;
+    const auto target = (after - c * before) / (1.0f - c);
+    return 1e-4f + 2.4e-7f * std::abs (target);
+}
+
 // Copies what the chain carries from sample to sample. The detector filters need no copy: they
 // see the same detector samples in both processors, so their states stay equal.
 void copyRunningState (const TamskAudioProcessor& from, TamskAudioProcessor& to)
@@ -547,16 +558,19 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
                     ref::fill (expected, signal, n);
                     actual.makeCopyOf (expected);
                     copyRunningState (*oracle, *p);
+                    const auto before = oracle->channelStates[0].reductionDb;
                     process (*p, actual);
                     ref::processBlock (*oracle, expected);
+                    const auto& plain = oracle->channelStates[0];
 
                     for (int ch = 0; ch < c.channels; ++ch)
                         worst = std::max (worst, std::abs (actual.getSample (ch, 0) - expected.getSample (ch, 0))
                                                      / std::max (1.0f, std::abs (expected.getSample (ch, 0))));
 
                     ASSERT_TRUE (closeToReference (actual, expected, 1e-5f)) << "sample " << n;
-                    ASSERT_NEAR (p->channelStates[0].reductionDb, oracle->channelStates[0].reductionDb, 1e-4f) << "sample " << n;
-                    ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), 1e-4f) << "sample " << n;
+                    const auto tolerance = reductionTolerance (before, plain.reductionDb, plain);
+                    ASSERT_NEAR (p->channelStates[0].reductionDb, plain.reductionDb, tolerance) << "sample " << n;
+                    ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), tolerance) << "sample " << n;
                     for (size_t ch = 0; ch < p->clipStates.size(); ++ch)
                         ASSERT_NEAR (p->clipStates[ch].clipMeter, oracle->clipStates[ch].clipMeter,
                                      clipMeterTolerance (oracle->clipStates[ch].clipMeter)) << "sample " << n;
