@@ -163,40 +163,110 @@ private:
         return FastMath::exp2Times (_mm_and_ps (on, _mm_mul_ps (r, splat (-octavesPerDb))), _mm_and_ps (on, a));
     }
 
-    __m128 filter (__m128 d) noexcept
+    // The detector filters' outputs for the previous output d, from the filters themselves. Not
+    // inlined: the filters' calls clobber every vector register, and behind one call of its own
+    // the sample loop saves its registers once per sample rather than once per filter.
+    [[gnu::noinline]] std::pair<__m128, __m128> filter (__m128 d) noexcept
     {
-        auto d0 = lane0 (d), d1 = lane1 (d);
+        auto h0 = lane0 (d), h1 = lane1 (d);
         auto& eq0 = states[0]->sideChainEq;
 
         if (highPass[0])
-            d0 = eq0.highPass.processSample (d0);
-        if (peak[0])
-            d0 = eq0.peak.processSample (d0);
+            h0 = eq0.highPass.processSample (h0);
+        auto p0 = peak[0] ? eq0.peak.processSample (h0) : h0;
 
+        auto p1 = h1;
         if (states[1] != nullptr)
         {
             auto& eq1 = states[1]->sideChainEq;
             if (highPass[1])
-                d1 = eq1.highPass.processSample (d1);
-            if (peak[1])
-                d1 = eq1.peak.processSample (d1);
+                h1 = eq1.highPass.processSample (h1);
+            p1 = peak[1] ? eq1.peak.processSample (h1) : h1;
         }
 
-        return lanes (d0, d1);
+        return { lanes (h0, h1), lanes (p0, p1) };
     }
 
-    // Sample by sample: the previous output through the detector filters, its level, the knee,
-    // the smoothing and the gain. flatten: the filters' per-sample calls are inlined (they are on
-    // the feedback path, where every cycle of latency counts).
-    [[gnu::flatten]] void runFiltered (const float* x, float* y, int n) noexcept
+    // One biquad of each lane, followed alongside the JUCE filter it mirrors. A filter's next
+    // output is b0 x + s, where s, the filter's state, depends only on its earlier inputs and
+    // outputs: knowing the last two of each, s is worked out off the feedback path, with the very
+    // operations the filter uses, so the output is the filter's own to the last bit. The filter
+    // itself still runs every sample, to keep its state for the next block.
+    struct Mirror
     {
+        __m128 on, b0, b1, b2, a1, a2;
+        __m128 s = zero(), s1 = zero(); // the filter's two state values, once two samples are known
+
+        Mirror (juce::dsp::IIR::Filter<float>* f0, bool on0, juce::dsp::IIR::Filter<float>* f1, bool on1) noexcept
+        {
+            auto c = [] (juce::dsp::IIR::Filter<float>* f, bool active, int i, float bypass) {
+                return active ? f->coefficients->getRawCoefficients()[i] : bypass;
+            };
+            on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
+            b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
+            b1 = lanes (c (f0, on0, 1, 0.0f), c (f1, on1, 1, 0.0f));
+            b2 = lanes (c (f0, on0, 2, 0.0f), c (f1, on1, 2, 0.0f));
+            a1 = lanes (c (f0, on0, 3, 0.0f), c (f1, on1, 3, 0.0f));
+            a2 = lanes (c (f0, on0, 4, 0.0f), c (f1, on1, 4, 0.0f));
+        }
+
+        static bool isBiquad (juce::dsp::IIR::Filter<float>* f, bool on) noexcept
+        {
+            return ! on || f->coefficients->getFilterOrder() == 2;
+        }
+
+        __m128 output (__m128 x) const noexcept
+        {
+            return select (on, _mm_add_ps (_mm_mul_ps (b0, x), s), x);
+        }
+
+        // After the filter took x and gave y (JUCE's order of operations).
+        void advance (__m128 x, __m128 y) noexcept
+        {
+            s = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s1);
+            s1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        }
+    };
+
+    // Sample by sample: the previous output through the detector filters, its level, the knee,
+    // the smoothing and the gain.
+    void runFiltered (const float* x, float* y, int n) noexcept
+    {
+        using Filter = juce::dsp::IIR::Filter<float>;
+        auto* eq0 = &states[0]->sideChainEq;
+        auto* eq1 = states[1] != nullptr ? &states[1]->sideChainEq : nullptr;
+        Filter* hp1 = eq1 != nullptr ? &eq1->highPass : nullptr;
+        Filter* pk1 = eq1 != nullptr ? &eq1->peak : nullptr;
+
+        Mirror hp (&eq0->highPass, highPass[0], hp1, highPass[1]);
+        Mirror pk (&eq0->peak, peak[0], pk1, peak[1]);
+        const auto mirrored = Mirror::isBiquad (&eq0->highPass, highPass[0]) && Mirror::isBiquad (&eq0->peak, peak[0])
+                           && Mirror::isBiquad (hp1, highPass[1]) && Mirror::isBiquad (pk1, peak[1]);
+
         auto r = reductionDb;
         auto out = feedbackSample;
 
+        // The first two samples take the filters' outputs as they come (their state is not known
+        // yet); from then on the mirrors give them without waiting for the calls.
         for (int j = 0; j < n; ++j)
         {
             const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
-            const auto d = filter (out);
+            __m128 h, d;
+
+            if (j >= 2 && mirrored)
+            {
+                h = hp.output (out);
+                d = pk.output (h);
+                filter (out);
+            }
+            else
+            {
+                std::tie (h, d) = filter (out);
+            }
+
+            hp.advance (out, h);
+            pk.advance (h, d);
+
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
             r = smoothedReduction (xOf (d), r);
             out = reduce (a, r);

@@ -114,6 +114,11 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
             auto* data = buffer.getWritePointer (static_cast<int> (i));
             const auto clipOn = raw (ParamIDs::clipStageOn) > 0.5f;
 
+            // The colour curve's turning points, where s' = 1 + 0.3 A y - 0.24 A y^2 = 0.
+            const auto c2 = 0.15 * cs.colourAmount, c3 = 0.08 * cs.colourAmount;
+            const auto yLow = static_cast<float> ((c2 - std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+            const auto yHigh = static_cast<float> ((c2 + std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+
             for (int j = 0; j < numSamples; ++j)
             {
                 const auto x = data[j];
@@ -150,11 +155,7 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
                 const auto A = cs.colourAmount;
                 if (A > 0.0001f)
                 {
-                    // Beyond its turning points, where s' = 1 + 0.3 A y - 0.24 A y^2 = 0, the
-                    // curve holds its extreme value instead of turning back.
-                    const auto c2 = 0.15 * A, c3 = 0.08 * A;
-                    const auto yLow = static_cast<float> ((c2 - std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
-                    const auto yHigh = static_cast<float> ((c2 + std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+                    // Beyond its turning points the curve holds its extreme value.
                     if (y < yLow)
                         y = yLow;
                     if (y > yHigh)
