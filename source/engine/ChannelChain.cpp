@@ -78,6 +78,10 @@ public:
         releaseCoeff = pick (&ChannelState::releaseCoeff);
         attackRest = _mm_sub_ps (splat (1.0f), attackCoeff);
         releaseRest = _mm_sub_ps (splat (1.0f), releaseCoeff);
+        attackExponent = _mm_mul_ps (attackCoeff, splat (-octavesPerDb));
+        attackRestExponent = _mm_mul_ps (attackRest, splat (-octavesPerDb));
+        releaseExponent = _mm_mul_ps (releaseCoeff, splat (-octavesPerDb));
+        releaseRestExponent = _mm_mul_ps (releaseRest, splat (-octavesPerDb));
         reductionDb = pick (&ChannelState::reductionDb);
         feedbackSample = c1 != nullptr ? pick (&ChannelState::feedbackSample) : lanes (c0.feedbackSample, 0.0f);
 
@@ -127,6 +131,7 @@ private:
     std::array<bool, 2> highPass {}, peak {};
     __m128 xPerDb, xPerOctave, xAtUnity, kneeEnd, kneeCurve, aboveSlope, aboveOffset;
     __m128 inputGain, attackCoeff, releaseCoeff, attackRest, releaseRest;
+    __m128 attackExponent, attackRestExponent, releaseExponent, releaseRestExponent;
     __m128 reductionDb, feedbackSample;
     __m128 detectorCheck = zero(); // becomes NaN once a filtered detector value is NaN or infinite
     __m128 nextX = zero();         // the next sample's x, when the last piece was unfiltered
@@ -140,33 +145,45 @@ private:
         return FastMath::scaledLog2 (abs (d), xPerOctave, xAtUnity);
     }
 
+    struct Step
+    {
+        __m128 reductionDb, exponent; // the new reduction, and -reductionDb log2 (10) / 20
+    };
+
     // The knee's target, then one step of the reduction's smoothing towards it. Every rule is
     // computed and one selected: a branch would be mispredicted about as often as the signal
     // crosses the knee.
-    __m128 smoothedReduction (__m128 x, __m128 r) const noexcept
+    Step smoothedReduction (__m128 x, __m128 r) const noexcept
     {
         const auto inKnee = _mm_and_ps (_mm_cmpgt_ps (x, zero()), _mm_mul_ps (kneeCurve, _mm_mul_ps (x, x)));
         const auto above = _mm_sub_ps (_mm_mul_ps (aboveSlope, x), aboveOffset);
-        const auto target = select (_mm_cmpge_ps (x, kneeEnd), above, inKnee);
+        const auto target = select (_mm_cmpge_ps (x, kneeEnd), above, inKnee); // never negative
+        const auto attacking = _mm_cmpgt_ps (target, abs (r));
 
         // c r + (1 - c) target for both coefficients, then the one that applies. At high ratios
         // the target runs to thousands of dB; in this form its rounding is scaled down by 1 - c.
-        const auto attack = _mm_add_ps (_mm_mul_ps (attackCoeff, r), _mm_mul_ps (attackRest, target));
-        const auto release = _mm_add_ps (_mm_mul_ps (releaseCoeff, r), _mm_mul_ps (releaseRest, target));
-        return select (_mm_cmpgt_ps (abs (target), abs (r)), attack, release);
+        // The gain's exponent comes the same way beside it rather than after it.
+        auto smooth = [&] (__m128 c, __m128 rest) { return _mm_add_ps (_mm_mul_ps (c, r), _mm_mul_ps (rest, target)); };
+        return { select (attacking, smooth (attackCoeff, attackRest), smooth (releaseCoeff, releaseRest)),
+                 select (attacking, smooth (attackExponent, attackRestExponent), smooth (releaseExponent, releaseRestExponent)) };
     }
 
-    // 10^(-r / 20) times a, and 0 from 100 dB of reduction (or a NaN one) on.
-    static __m128 reduce (__m128 a, __m128 r) noexcept
+    // 2^exponent times a, and 0 from 100 dB of reduction (or a NaN one) on. Past about 750 dB the
+    // exponent is out of exp2Times' range; the result is masked out then anyway.
+    static __m128 reduce (__m128 a, __m128 exponent, __m128 r) noexcept
     {
-        const auto on = _mm_cmplt_ps (r, splat (100.0f));
-        return FastMath::exp2Times (_mm_and_ps (on, _mm_mul_ps (r, splat (-octavesPerDb))), _mm_and_ps (on, a));
+        return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2Times (exponent, a));
     }
 
     // The detector filters' outputs for the previous output d, from the filters themselves. Not
     // inlined: the filters' calls clobber every vector register, and behind one call of its own
     // the sample loop saves its registers once per sample rather than once per filter.
-    [[gnu::noinline]] std::pair<__m128, __m128> filter (__m128 d) noexcept
+    struct Filtered
+    {
+        __m128 highPassed, detected;
+    };
+
+    [[gnu::noinline, gnu::flatten]] Filtered filter (__m128 d) noexcept
     {
         auto h0 = lane0 (d), h1 = lane1 (d);
         auto& eq0 = states[0]->sideChainEq;
@@ -257,19 +274,23 @@ private:
             {
                 h = hp.output (out);
                 d = pk.output (h);
+
                 filter (out);
             }
             else
             {
-                std::tie (h, d) = filter (out);
+                const auto filtered = filter (out);
+                h = filtered.highPassed;
+                d = filtered.detected;
             }
 
             hp.advance (out, h);
             pk.advance (h, d);
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
-            r = smoothedReduction (xOf (d), r);
-            out = reduce (a, r);
+            const auto step = smoothedReduction (xOf (d), r);
+            r = step.reductionDb;
+            out = reduce (a, step.exponent, r);
             storePair (y + 2 * j, out);
         }
 
@@ -295,14 +316,17 @@ private:
 
         for (int j = 0; j < n; ++j)
         {
-            r = smoothedReduction (xNext, r);
+            r = smoothedReduction (xNext, r).reductionDb;
             storePair (reduction + 2 * j, r);
             xNext = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (xOfA + 2 * j), _mm_mul_ps (r, xPerDb)),
                             splat (-infinity));
         }
 
         for (int i = 0; i < numFloats; i += 4)
-            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_load_ps (reduction + i)));
+        {
+            const auto r = _mm_load_ps (reduction + i);
+            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_mul_ps (r, splat (-octavesPerDb)), r));
+        }
 
         reductionDb = r;
         feedbackSample = loadPair (y + numFloats - 2);
