@@ -324,8 +324,8 @@ private:
 
         for (int i = 0; i < numFloats; i += 4)
         {
-            const auto r = _mm_load_ps (reduction + i);
-            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_mul_ps (r, splat (-octavesPerDb)), r));
+            const auto ri = _mm_load_ps (reduction + i);
+            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_mul_ps (ri, splat (-octavesPerDb)), ri));
         }
 
         reductionDb = r;
