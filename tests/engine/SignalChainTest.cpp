@@ -581,6 +581,44 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
     RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
 }
 
+TEST (SignalChain, ShortBlocksMatchTheReferenceArithmetic)
+{
+    // Blocks of a few samples from the same running state: inside a block the chain takes its
+    // detector filters' outputs from its own copy of their state, and without filters the
+    // detector's level from the input's, so these paths are held to the plain chain too. The
+    // filters themselves are not copied; they only drift apart by the rounding of the outputs.
+    // The bound is twice the single step's: at 500:1 the plain chain's own rounding of the
+    // reduction (see reductionTolerance) reaches the next samples' gain as 1e-5 of full scale.
+    // Over longer blocks the two feedback loops drift further apart (see the test below).
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const int blockSizes[] = { 3, 16 };
+
+    for (const auto& c : referenceCases())
+        for (auto rate : rates)
+            for (auto blockSize : blockSizes)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << " " << c.settings.ratioIndex << " at " << rate << " in blocks of "
+                                                 << blockSize);
+                auto p = makeProcessor (c.settings, rate, c.channels);
+                auto oracle = makeProcessor (c.settings, rate, c.channels);
+                const ref::Signal signals[] = { ref::bursts (rate, 1.2f), ref::sine (rate, 3000.0, 0.3f), ref::sine (rate, 70.0, 1.0f) };
+                int n = 0;
+
+                for (const auto& signal : signals)
+                    for (int i = 0; i < 1500; i += blockSize, n += blockSize)
+                    {
+                        juce::AudioBuffer<float> actual (c.channels, blockSize), expected (c.channels, blockSize);
+                        ref::fill (expected, signal, n);
+                        actual.makeCopyOf (expected);
+                        copyRunningState (*oracle, *p);
+                        process (*p, actual);
+                        ref::processBlock (*oracle, expected);
+
+                        ASSERT_TRUE (closeToReference (actual, expected, 2e-5f)) << "block at " << n;
+                    }
+            }
+}
+
 TEST (SignalChain, FollowsTheReferenceChainOverTime)
 {
     // Running free, rounding differences travel round the feedback loop and through the detector
