@@ -740,31 +740,55 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
 
 TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
 {
-    Settings s;
-    s.scCutoff = 150.0f;
-    s.scBoostCut = 9.0f;
-    s.colour = 50.0f;
-    s.clipStageOn = true;
-    s.softKnee = true;
+    // Channels run as a pair or one at a time give the same bits. So do big and small blocks with
+    // the detector filters on. Without them the first sample of a block takes its detector level
+    // from the stored detector sample and the others from the input's level less the reduction,
+    // which round differently: there big and small blocks agree to rounding.
+    struct Case { const char* name; Settings settings; float blockTolerance; };
+    const Case cases[] = {
+        { "every stage", with ([] (Settings& s) {
+              s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
+        { "defaults", {}, 1e-6f },
+        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }), 1e-6f },
+    };
     const auto signal = ref::bursts (48000.0, 1.2f);
 
-    auto whole = makeProcessor (s);
-    auto pieces = makeProcessor (s);
-    const auto big = run (*whole, signal, 9600, 4800);
-    const auto small = run (*pieces, signal, 9600, 7);
-
-    // The same signal through two mono processors, one channel each.
-    auto left = makeProcessor (s, 48000.0, 1);
-    auto right = makeProcessor (s, 48000.0, 1);
-    const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
-    const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
-
-    for (int i = 0; i < 9600; ++i)
+    for (const auto& c : cases)
     {
-        ASSERT_EQ (big.getSample (0, i), small.getSample (0, i)) << i;
-        ASSERT_EQ (big.getSample (1, i), small.getSample (1, i)) << i;
-        ASSERT_EQ (big.getSample (0, i), leftAlone.getSample (0, i)) << i;
-        ASSERT_EQ (big.getSample (1, i), rightAlone.getSample (0, i)) << i;
+        SCOPED_TRACE (c.name);
+        auto whole = makeProcessor (c.settings);
+        auto pieces = makeProcessor (c.settings);
+        auto paired = makeProcessor (c.settings);
+        const auto big = run (*whole, signal, 9600, 4800);
+        const auto small = run (*pieces, signal, 9600, 7);
+        const auto pairedIn512 = run (*paired, signal, 9600, 512);
+
+        // The same signal through two mono processors, one channel each.
+        auto left = makeProcessor (c.settings, 48000.0, 1);
+        auto right = makeProcessor (c.settings, 48000.0, 1);
+        const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
+        const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
+
+        for (int i = 0; i < 9600; ++i)
+        {
+            ASSERT_EQ (pairedIn512.getSample (0, i), leftAlone.getSample (0, i)) << i;
+            ASSERT_EQ (pairedIn512.getSample (1, i), rightAlone.getSample (0, i)) << i;
+        }
+
+        if (c.blockTolerance == 0.0f)
+        {
+            for (int i = 0; i < 9600; ++i)
+            {
+                ASSERT_EQ (big.getSample (0, i), small.getSample (0, i)) << i;
+                ASSERT_EQ (big.getSample (1, i), small.getSample (1, i)) << i;
+                ASSERT_EQ (big.getSample (0, i), pairedIn512.getSample (0, i)) << i;
+            }
+        }
+        else
+        {
+            EXPECT_TRUE (closeToReference (small, big, c.blockTolerance));
+            EXPECT_TRUE (closeToReference (pairedIn512, big, c.blockTolerance));
+        }
     }
 }
 
