@@ -100,8 +100,8 @@ private:
     bool xCarried = false;
 
     // x for a detector sample. The plain chain's 1e-8 guard and -100 dB floor are left out: they
-    // only matter far below the knee, where the target is 0 either way (the guard moves the
-    // level by less than 1e-6 dB wherever it is near enough to the knee to give a target).
+    // matter far below the knee, where the target is 0 either way; wherever the level is near
+    // enough to the knee to give a target (-36 dB and up) the guard moves it by under 6e-6 dB.
     __m128 xOf (__m128 d) const noexcept
     {
         return FastMath::scaledLog2 (abs (d), xPerOctave, xAtUnity);

@@ -619,6 +619,38 @@ TEST (SignalChain, ShortBlocksMatchTheReferenceArithmetic)
             }
 }
 
+TEST (SignalChain, LimiterScalesDownFromAPreviousSampleAboveTheCeiling)
+{
+    // The limiter scales a sample down when it and the previous one average above the ceiling.
+    // Its own output never gets there, so this only happens from a previous sample set from
+    // outside; the chain still follows the rule as written.
+    Settings s;
+    s.clipStageOn = true;
+    s.limit = true;
+    s.output = 12.0f;
+
+    for (auto previous : { 3.0f, -3.0f, 0.99f })
+    {
+        SCOPED_TRACE (previous);
+        auto p = makeProcessor (s);
+        auto oracle = makeProcessor (s);
+
+        for (auto* processor : { p.get(), oracle.get() })
+            for (auto& ks : processor->clipStates)
+                ks.previousSample = previous;
+
+        juce::AudioBuffer<float> actual (2, 6), expected (2, 6);
+        ref::fill (expected, ref::sine (48000.0, 4000.0, 0.9f), 0);
+        actual.makeCopyOf (expected);
+        process (*p, actual);
+        ref::processBlock (*oracle, expected);
+
+        // Channel 1's first sample hits the ceiling; averaged with the previous one it is scaled down.
+        EXPECT_TRUE (closeToReference (actual, expected, 1e-6f));
+        EXPECT_LT (std::abs (actual.getSample (1, 0)), p->clipStates[1].ceiling - 1e-3f);
+    }
+}
+
 TEST (SignalChain, FollowsTheReferenceChainOverTime)
 {
     // Running free, rounding differences travel round the feedback loop and through the detector
