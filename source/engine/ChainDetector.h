@@ -232,21 +232,22 @@ private:
             const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
             __m128 h, d;
 
-            if (j >= 2 && mirrored)
-            {
-                h = hp.output (out);
-                d = pk.output (h);
+            const auto mirroring = j >= 2 && mirrored;
+            const auto in = out;
 
-                filter (out);
+            if (mirroring)
+            {
+                h = hp.output (in);
+                d = pk.output (h);
             }
             else
             {
-                const auto filtered = filter (out);
+                const auto filtered = filter (in);
                 h = filtered.highPassed;
                 d = filtered.detected;
             }
 
-            hp.advance (out, h);
+            hp.advance (in, h);
             pk.advance (h, d);
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
@@ -254,6 +255,10 @@ private:
             r = step.reductionDb;
             out = reduce (a, step.exponent, r);
             storePair (y + 2 * j, out);
+
+            // The filters' own call comes last, out of the way of this sample's feedback path.
+            if (mirroring)
+                filter (in);
         }
 
         reductionDb = r;
