@@ -178,8 +178,9 @@ private:
 
         Mirror (juce::dsp::IIR::Filter<float>* f0, bool on0, juce::dsp::IIR::Filter<float>* f1, bool on1) noexcept
         {
+            // A filter that is not a biquad is not mirrored (isBiquad); its lane stays a bypass.
             auto c = [] (juce::dsp::IIR::Filter<float>* f, bool active, int i, float bypass) {
-                return active ? f->coefficients->getRawCoefficients()[i] : bypass;
+                return active && isBiquad (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
             };
             on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
             b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
