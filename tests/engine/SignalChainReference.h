@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChannelChain.h"
 #include "engine/ParamIDs.h"
 #include "engine/RatioTable.h"
 #include "engine/TamskAudioProcessor.h"
@@ -113,6 +114,11 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
             auto* data = buffer.getWritePointer (static_cast<int> (i));
             const auto clipOn = raw (ParamIDs::clipStageOn) > 0.5f;
 
+            // The colour curve's turning points, where s' = 1 + 0.3 A y - 0.24 A y^2 = 0.
+            const auto c2 = 0.15 * cs.colourAmount, c3 = 0.08 * cs.colourAmount;
+            const auto yLow = static_cast<float> ((c2 - std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+            const auto yHigh = static_cast<float> ((c2 + std::sqrt (c2 * c2 + 3.0 * c3)) / (3.0 * c3));
+
             for (int j = 0; j < numSamples; ++j)
             {
                 const auto x = data[j];
@@ -149,6 +155,12 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
                 const auto A = cs.colourAmount;
                 if (A > 0.0001f)
                 {
+                    // Beyond its turning points the curve holds its extreme value.
+                    if (y < yLow)
+                        y = yLow;
+                    if (y > yHigh)
+                        y = yHigh;
+
                     const auto s = y + (0.15f * A) * y * y - (0.08f * A) * y * y * y;
                     const auto out = cs.dcCoeff * cs.dcPrevOut + (s - cs.dcPrevIn);
                     cs.dcPrevIn = s;
@@ -194,14 +206,8 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
     }
     else
     {
-        for (auto& cs : p.channelStates)
-        {
-            cs.reductionDb = cs.feedbackSample = cs.dcPrevIn = cs.dcPrevOut = 0.0f;
-            cs.sideChainEq.highPass.reset();
-            cs.sideChainEq.peak.reset();
-        }
-        for (auto& ks : p.clipStates)
-            ks.clipMeter = ks.previousSample = 0.0f;
+        for (size_t i = 0; i < p.channelStates.size(); ++i)
+            ChannelChain::resetRunningState (p.channelStates[i], p.clipStates[i]);
     }
 
     peak = buffer.getMagnitude (0, numSamples);

@@ -2,6 +2,7 @@
 
 #include "engine/ChannelChain.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using SignalChainReference::Settings;
@@ -320,15 +321,9 @@ TEST (SignalChain, PowerOffPassesAudioUntouchedAndClearsState)
     EXPECT_TRUE (p->outputClipped.load());
 
     for (size_t i = 0; i < 2; ++i)
-    {
-        const auto& cs = p->channelStates[i];
-        EXPECT_EQ (cs.reductionDb, 0.0f);
-        EXPECT_EQ (cs.feedbackSample, 0.0f);
-        EXPECT_EQ (cs.dcPrevIn, 0.0f);
-        EXPECT_EQ (cs.dcPrevOut, 0.0f);
-        EXPECT_EQ (p->clipStates[i].clipMeter, 0.0f);
-        EXPECT_EQ (p->clipStates[i].previousSample, 0.0f);
-    }
+        EXPECT_THAT (std::apply ([] (auto... value) { return std::array { value... }; },
+                                 ChannelChain::runningValues (p->channelStates[i], p->clipStates[i])),
+                     ::testing::Each (0.0f));
 
     // Power back on starts from zero state: same output as a freshly prepared processor.
     setRaw (*p, ParamIDs::power, 1.0f);
@@ -519,20 +514,24 @@ float clipMeterTolerance (float meter)
     return 1e-5f + 0.0051f * meter;
 }
 
+// The plain smoothing step, (r - t) c + t, rounds at the size of its target t, which at high
+// ratios is thousands of dB: at a target of 15000 dB its result is only good to about 1e-3 dB.
+// The chain's reduction is held to the plain one within 1e-4 dB plus two units in the last place
+// of the target the plain step used, worked out from the step itself.
+float reductionTolerance (float before, float after, const ChannelState& cs)
+{
+    const auto c = after > before ? cs.attackCoeff : cs.releaseCoeff;
+    const auto target = (after - c * before) / (1.0f - c);
+    return 1e-4f + 2.4e-7f * std::abs (target);
+}
+
 // Copies what the chain carries from sample to sample. The detector filters need no copy: they
 // see the same detector samples in both processors, so their states stay equal.
 void copyRunningState (const TamskAudioProcessor& from, TamskAudioProcessor& to)
 {
     for (size_t i = 0; i < from.channelStates.size(); ++i)
-    {
-        auto& cs = to.channelStates[i];
-        cs.reductionDb = from.channelStates[i].reductionDb;
-        cs.feedbackSample = from.channelStates[i].feedbackSample;
-        cs.dcPrevIn = from.channelStates[i].dcPrevIn;
-        cs.dcPrevOut = from.channelStates[i].dcPrevOut;
-        to.clipStates[i].clipMeter = from.clipStates[i].clipMeter;
-        to.clipStates[i].previousSample = from.clipStates[i].previousSample;
-    }
+        ChannelChain::runningValues (to.channelStates[i], to.clipStates[i])
+            = ChannelChain::runningValues (from.channelStates[i], from.clipStates[i]);
 }
 } // namespace
 
@@ -559,16 +558,19 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
                     ref::fill (expected, signal, n);
                     actual.makeCopyOf (expected);
                     copyRunningState (*oracle, *p);
+                    const auto before = oracle->channelStates[0].reductionDb;
                     process (*p, actual);
                     ref::processBlock (*oracle, expected);
+                    const auto& plain = oracle->channelStates[0];
 
                     for (int ch = 0; ch < c.channels; ++ch)
                         worst = std::max (worst, std::abs (actual.getSample (ch, 0) - expected.getSample (ch, 0))
                                                      / std::max (1.0f, std::abs (expected.getSample (ch, 0))));
 
                     ASSERT_TRUE (closeToReference (actual, expected, 1e-5f)) << "sample " << n;
-                    ASSERT_NEAR (p->channelStates[0].reductionDb, oracle->channelStates[0].reductionDb, 1e-4f) << "sample " << n;
-                    ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), 1e-4f) << "sample " << n;
+                    const auto tolerance = reductionTolerance (before, plain.reductionDb, plain);
+                    ASSERT_NEAR (p->channelStates[0].reductionDb, plain.reductionDb, tolerance) << "sample " << n;
+                    ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), tolerance) << "sample " << n;
                     for (size_t ch = 0; ch < p->clipStates.size(); ++ch)
                         ASSERT_NEAR (p->clipStates[ch].clipMeter, oracle->clipStates[ch].clipMeter,
                                      clipMeterTolerance (oracle->clipStates[ch].clipMeter)) << "sample " << n;
@@ -577,6 +579,76 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
         }
 
     RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
+}
+
+TEST (SignalChain, ShortBlocksMatchTheReferenceArithmetic)
+{
+    // Blocks of a few samples from the same running state: inside a block the chain takes its
+    // detector filters' outputs from its own copy of their state, and without filters the
+    // detector's level from the input's, so these paths are held to the plain chain too. The
+    // filters themselves are not copied; they only drift apart by the rounding of the outputs.
+    // The bound is twice the single step's: at 500:1 the plain chain's own rounding of the
+    // reduction (see reductionTolerance) reaches the next samples' gain as 1e-5 of full scale.
+    // Over longer blocks the two feedback loops drift further apart (see the test below).
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const int blockSizes[] = { 3, 16 };
+
+    for (const auto& c : referenceCases())
+        for (auto rate : rates)
+            for (auto blockSize : blockSizes)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << " " << c.settings.ratioIndex << " at " << rate << " in blocks of "
+                                                 << blockSize);
+                auto p = makeProcessor (c.settings, rate, c.channels);
+                auto oracle = makeProcessor (c.settings, rate, c.channels);
+                const ref::Signal signals[] = { ref::bursts (rate, 1.2f), ref::sine (rate, 3000.0, 0.3f), ref::sine (rate, 70.0, 1.0f) };
+                int n = 0;
+
+                for (const auto& signal : signals)
+                    for (int i = 0; i < 1500; i += blockSize, n += blockSize)
+                    {
+                        juce::AudioBuffer<float> actual (c.channels, blockSize), expected (c.channels, blockSize);
+                        ref::fill (expected, signal, n);
+                        actual.makeCopyOf (expected);
+                        copyRunningState (*oracle, *p);
+                        process (*p, actual);
+                        ref::processBlock (*oracle, expected);
+
+                        ASSERT_TRUE (closeToReference (actual, expected, 2e-5f)) << "block at " << n;
+                    }
+            }
+}
+
+TEST (SignalChain, LimiterScalesDownFromAPreviousSampleAboveTheCeiling)
+{
+    // The limiter scales a sample down when it and the previous one average above the ceiling.
+    // Its own output never gets there, so this only happens from a previous sample set from
+    // outside; the chain still follows the rule as written.
+    Settings s;
+    s.clipStageOn = true;
+    s.limit = true;
+    s.output = 12.0f;
+
+    for (auto previous : { 3.0f, -3.0f, 0.99f })
+    {
+        SCOPED_TRACE (previous);
+        auto p = makeProcessor (s);
+        auto oracle = makeProcessor (s);
+
+        for (auto* processor : { p.get(), oracle.get() })
+            for (auto& ks : processor->clipStates)
+                ks.previousSample = previous;
+
+        juce::AudioBuffer<float> actual (2, 6), expected (2, 6);
+        ref::fill (expected, ref::sine (48000.0, 4000.0, 0.9f), 0);
+        actual.makeCopyOf (expected);
+        process (*p, actual);
+        ref::processBlock (*oracle, expected);
+
+        // Channel 1's first sample hits the ceiling; averaged with the previous one it is scaled down.
+        EXPECT_TRUE (closeToReference (actual, expected, 1e-6f));
+        EXPECT_LT (std::abs (actual.getSample (1, 0)), p->clipStates[1].ceiling - 1e-3f);
+    }
 }
 
 TEST (SignalChain, FollowsTheReferenceChainOverTime)
@@ -675,12 +747,7 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
             process (*p, poisoned);
 
             for (size_t i = 0; i < 2; ++i)
-            {
-                const auto& cs = p->channelStates[i];
-                const auto& ks = p->clipStates[i];
-                EXPECT_TRUE (std::isfinite (cs.reductionDb) && std::isfinite (cs.feedbackSample) && std::isfinite (cs.dcPrevIn)
-                             && std::isfinite (cs.dcPrevOut) && std::isfinite (ks.previousSample) && std::isfinite (ks.clipMeter));
-            }
+                EXPECT_TRUE (ChannelChain::runningStateIsFinite (p->channelStates[i], p->clipStates[i]));
 
             // What the channel should do next: start afresh, or carry on as if the sample had been silent.
             auto twin = makeProcessor (setup.settings);
@@ -705,31 +772,55 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
 
 TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
 {
-    Settings s;
-    s.scCutoff = 150.0f;
-    s.scBoostCut = 9.0f;
-    s.colour = 50.0f;
-    s.clipStageOn = true;
-    s.softKnee = true;
+    // Channels run as a pair or one at a time give the same bits. So do big and small blocks with
+    // the detector filters on. Without them the first sample of a block takes its detector level
+    // from the stored detector sample and the others from the input's level less the reduction,
+    // which round differently: there big and small blocks agree to rounding.
+    struct Case { const char* name; Settings settings; float blockTolerance; };
+    const Case cases[] = {
+        { "every stage", with ([] (Settings& s) {
+              s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
+        { "defaults", {}, 1e-6f },
+        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }), 1e-6f },
+    };
     const auto signal = ref::bursts (48000.0, 1.2f);
 
-    auto whole = makeProcessor (s);
-    auto pieces = makeProcessor (s);
-    const auto big = run (*whole, signal, 9600, 4800);
-    const auto small = run (*pieces, signal, 9600, 7);
-
-    // The same signal through two mono processors, one channel each.
-    auto left = makeProcessor (s, 48000.0, 1);
-    auto right = makeProcessor (s, 48000.0, 1);
-    const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
-    const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
-
-    for (int i = 0; i < 9600; ++i)
+    for (const auto& c : cases)
     {
-        ASSERT_EQ (big.getSample (0, i), small.getSample (0, i)) << i;
-        ASSERT_EQ (big.getSample (1, i), small.getSample (1, i)) << i;
-        ASSERT_EQ (big.getSample (0, i), leftAlone.getSample (0, i)) << i;
-        ASSERT_EQ (big.getSample (1, i), rightAlone.getSample (0, i)) << i;
+        SCOPED_TRACE (c.name);
+        auto whole = makeProcessor (c.settings);
+        auto pieces = makeProcessor (c.settings);
+        auto paired = makeProcessor (c.settings);
+        const auto big = run (*whole, signal, 9600, 4800);
+        const auto small = run (*pieces, signal, 9600, 7);
+        const auto pairedIn512 = run (*paired, signal, 9600, 512);
+
+        // The same signal through two mono processors, one channel each.
+        auto left = makeProcessor (c.settings, 48000.0, 1);
+        auto right = makeProcessor (c.settings, 48000.0, 1);
+        const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
+        const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
+
+        for (int i = 0; i < 9600; ++i)
+        {
+            ASSERT_EQ (pairedIn512.getSample (0, i), leftAlone.getSample (0, i)) << i;
+            ASSERT_EQ (pairedIn512.getSample (1, i), rightAlone.getSample (0, i)) << i;
+        }
+
+        if (c.blockTolerance == 0.0f)
+        {
+            for (int i = 0; i < 9600; ++i)
+            {
+                ASSERT_EQ (big.getSample (0, i), small.getSample (0, i)) << i;
+                ASSERT_EQ (big.getSample (1, i), small.getSample (1, i)) << i;
+                ASSERT_EQ (big.getSample (0, i), pairedIn512.getSample (0, i)) << i;
+            }
+        }
+        else
+        {
+            EXPECT_TRUE (closeToReference (small, big, c.blockTolerance));
+            EXPECT_TRUE (closeToReference (pairedIn512, big, c.blockTolerance));
+        }
     }
 }
 

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "ChainLanes.h"
+#include "ChannelState.h"
+
+#include <array>
+#include <cmath>
+
+namespace ChannelChain::detail
+{
+// The feedback part of one or two channels (lanes 0 and 1): detector, knee, smoothing and gain.
+//
+// The knee works on the overshoot in knee widths, x = (over + k/2) / k: the target is 0 up to
+// x = 0, (R - 1) k/2 x^2 up to x = 1 and (R - 1) (k x - k/2) above, the plain chain's rules with
+// the scaling folded into the logarithm. Without a knee x is the overshoot in dB itself.
+class Detector
+{
+public:
+    Detector (ChannelState& c0, ChannelState* c1) noexcept
+        : states { &c0, c1 }
+    {
+        const auto& s1 = c1 != nullptr ? *c1 : c0;
+        auto pick = [&] (auto field) { return lanes (c0.*field, s1.*field); };
+
+        const auto kneeWidthDb = pick (&ChannelState::kneeWidthDb);
+        const auto kneeOn = _mm_cmpgt_ps (kneeWidthDb, zero());
+        const auto halfKnee = _mm_and_ps (kneeOn, _mm_mul_ps (kneeWidthDb, splat (0.5f)));
+        const auto ratioMinusOne = _mm_sub_ps (pick (&ChannelState::ratio), splat (1.0f));
+
+        xPerDb = select (kneeOn, _mm_div_ps (splat (1.0f), kneeWidthDb), splat (1.0f));
+        xPerOctave = _mm_mul_ps (xPerDb, splat (dbPerOctave));
+        xAtUnity = _mm_mul_ps (_mm_sub_ps (halfKnee, pick (&ChannelState::thresholdDb)), xPerDb);
+        kneeEnd = _mm_and_ps (kneeOn, splat (1.0f));
+        kneeCurve = _mm_mul_ps (ratioMinusOne, halfKnee);
+        aboveSlope = _mm_div_ps (ratioMinusOne, xPerDb);
+        aboveOffset = kneeCurve;
+
+        inputGain = pick (&ChannelState::inputGain);
+        attackCoeff = pick (&ChannelState::attackCoeff);
+        releaseCoeff = pick (&ChannelState::releaseCoeff);
+        attackRest = _mm_sub_ps (splat (1.0f), attackCoeff);
+        releaseRest = _mm_sub_ps (splat (1.0f), releaseCoeff);
+        attackExponent = _mm_mul_ps (attackCoeff, splat (-octavesPerDb));
+        attackRestExponent = _mm_mul_ps (attackRest, splat (-octavesPerDb));
+        releaseExponent = _mm_mul_ps (releaseCoeff, splat (-octavesPerDb));
+        releaseRestExponent = _mm_mul_ps (releaseRest, splat (-octavesPerDb));
+        reductionDb = pick (&ChannelState::reductionDb);
+        feedbackSample = c1 != nullptr ? pick (&ChannelState::feedbackSample) : lanes (c0.feedbackSample, 0.0f);
+
+        for (size_t i = 0; i < 2; ++i)
+            if (states[i] != nullptr)
+            {
+                highPass[i] = ! states[i]->sideChainEq.highPassBypassed;
+                peak[i] = ! states[i]->sideChainEq.peakFlat;
+            }
+    }
+
+    bool isFiltered (size_t channel) const noexcept { return highPass[channel] || peak[channel]; }
+
+    // n frames of interleaved input (x0 x1 x0 x1 ..., before the input gain, zeros up to a whole
+    // register) to interleaved gain-reduced output.
+    void run (const float* x, float* y, int n) noexcept
+    {
+        if (isFiltered (0) || isFiltered (1))
+            runFiltered (x, y, n);
+        else
+            runUnfiltered (x, y, n);
+    }
+
+    // Writes the reduction and detector sample back; returns whether a detector filter produced a
+    // non-finite value.
+    std::array<bool, 2> finish() noexcept
+    {
+        alignas (16) float r[4], d[4], check[4];
+        _mm_store_ps (r, reductionDb);
+        _mm_store_ps (d, feedbackSample);
+        _mm_store_ps (check, detectorCheck);
+        std::array<bool, 2> filterNonFinite {};
+
+        for (size_t i = 0; i < 2; ++i)
+            if (states[i] != nullptr)
+            {
+                states[i]->reductionDb = r[i];
+                states[i]->feedbackSample = d[i];
+                filterNonFinite[i] = isFiltered (i) && ! std::isfinite (check[i]);
+            }
+
+        return filterNonFinite;
+    }
+
+private:
+    std::array<ChannelState*, 2> states;
+    std::array<bool, 2> highPass {}, peak {};
+    __m128 xPerDb, xPerOctave, xAtUnity, kneeEnd, kneeCurve, aboveSlope, aboveOffset;
+    __m128 inputGain, attackCoeff, releaseCoeff, attackRest, releaseRest;
+    __m128 attackExponent, attackRestExponent, releaseExponent, releaseRestExponent;
+    __m128 reductionDb, feedbackSample;
+    __m128 detectorCheck = zero(); // becomes NaN once a filtered detector value is NaN or infinite
+    __m128 nextX = zero();         // the next sample's x, when the last piece was unfiltered
+    bool xCarried = false;
+
+    // x for a detector sample. The plain chain's 1e-8 guard and -100 dB floor are left out: they
+    // matter far below the knee, where the target is 0 either way; wherever the level is near
+    // enough to the knee to give a target (-36 dB and up) the guard moves it by under 6e-6 dB.
+    __m128 xOf (__m128 d) const noexcept
+    {
+        return FastMath::scaledLog2 (abs (d), xPerOctave, xAtUnity);
+    }
+
+    struct Step
+    {
+        __m128 reductionDb, exponent; // the new reduction, and -reductionDb log2 (10) / 20
+    };
+
+    // The knee's target, then one step of the reduction's smoothing towards it. Every rule is
+    // computed and one selected: a branch would be mispredicted about as often as the signal
+    // crosses the knee.
+    Step smoothedReduction (__m128 x, __m128 r) const noexcept
+    {
+        const auto inKnee = _mm_and_ps (_mm_cmpgt_ps (x, zero()), _mm_mul_ps (kneeCurve, _mm_mul_ps (x, x)));
+        const auto above = _mm_sub_ps (_mm_mul_ps (aboveSlope, x), aboveOffset);
+        const auto target = select (_mm_cmpge_ps (x, kneeEnd), above, inKnee); // never negative
+        const auto attacking = _mm_cmpgt_ps (target, abs (r));
+
+        // c r + (1 - c) target for both coefficients, then the one that applies. At high ratios
+        // the target runs to thousands of dB; in this form its rounding is scaled down by 1 - c.
+        // The gain's exponent comes the same way beside it rather than after it.
+        auto smooth = [&] (__m128 c, __m128 rest) { return _mm_add_ps (_mm_mul_ps (c, r), _mm_mul_ps (rest, target)); };
+        return { select (attacking, smooth (attackCoeff, attackRest), smooth (releaseCoeff, releaseRest)),
+                 select (attacking, smooth (attackExponent, attackRestExponent), smooth (releaseExponent, releaseRestExponent)) };
+    }
+
+    // 2^exponent times a, and 0 from 100 dB of reduction (or a NaN one) on. Past about 750 dB the
+    // exponent is out of exp2Times' range; the result is masked out then anyway.
+    static __m128 reduce (__m128 a, __m128 exponent, __m128 r) noexcept
+    {
+        return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2Times (exponent, a));
+    }
+
+    // The detector filters' outputs for the previous output d, from the filters themselves. Not
+    // inlined: the filters' calls clobber every vector register, and behind one call of its own
+    // the sample loop saves its registers once per sample rather than once per filter.
+    struct Filtered
+    {
+        __m128 highPassed, detected;
+    };
+
+    [[gnu::noinline, gnu::flatten]] Filtered filter (__m128 d) noexcept
+    {
+        auto h0 = lane0 (d), h1 = lane1 (d);
+        auto& eq0 = states[0]->sideChainEq;
+
+        if (highPass[0])
+            h0 = eq0.highPass.processSample (h0);
+        auto p0 = peak[0] ? eq0.peak.processSample (h0) : h0;
+
+        auto p1 = h1;
+        if (states[1] != nullptr)
+        {
+            auto& eq1 = states[1]->sideChainEq;
+            if (highPass[1])
+                h1 = eq1.highPass.processSample (h1);
+            p1 = peak[1] ? eq1.peak.processSample (h1) : h1;
+        }
+
+        return { lanes (h0, h1), lanes (p0, p1) };
+    }
+
+    // One biquad of each lane, followed alongside the JUCE filter it mirrors. A filter's next
+    // output is b0 x + s, where s, the filter's state, depends only on its earlier inputs and
+    // outputs: knowing the last two of each, s is worked out off the feedback path, with the very
+    // operations the filter uses, so the output is the filter's own to the last bit. The filter
+    // itself still runs every sample, to keep its state for the next block.
+    struct Mirror
+    {
+        __m128 on, b0, b1, b2, a1, a2;
+        __m128 s = zero(), s1 = zero(); // the filter's two state values, once two samples are known
+
+        Mirror (juce::dsp::IIR::Filter<float>* f0, bool on0, juce::dsp::IIR::Filter<float>* f1, bool on1) noexcept
+        {
+            // A filter that is not a biquad is not mirrored (isBiquad); its lane stays a bypass.
+            auto c = [] (juce::dsp::IIR::Filter<float>* f, bool active, int i, float bypass) {
+                return active && isBiquad (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
+            };
+            on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
+            b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
+            b1 = lanes (c (f0, on0, 1, 0.0f), c (f1, on1, 1, 0.0f));
+            b2 = lanes (c (f0, on0, 2, 0.0f), c (f1, on1, 2, 0.0f));
+            a1 = lanes (c (f0, on0, 3, 0.0f), c (f1, on1, 3, 0.0f));
+            a2 = lanes (c (f0, on0, 4, 0.0f), c (f1, on1, 4, 0.0f));
+        }
+
+        static bool isBiquad (juce::dsp::IIR::Filter<float>* f, bool on) noexcept
+        {
+            return ! on || f->coefficients->getFilterOrder() == 2;
+        }
+
+        __m128 output (__m128 x) const noexcept
+        {
+            return select (on, _mm_add_ps (_mm_mul_ps (b0, x), s), x);
+        }
+
+        // After the filter took x and gave y (JUCE's order of operations).
+        void advance (__m128 x, __m128 y) noexcept
+        {
+            s = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s1);
+            s1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        }
+    };
+
+    // Sample by sample: the previous output through the detector filters, its level, the knee,
+    // the smoothing and the gain.
+    void runFiltered (const float* x, float* y, int n) noexcept
+    {
+        using Filter = juce::dsp::IIR::Filter<float>;
+        auto* eq0 = &states[0]->sideChainEq;
+        auto* eq1 = states[1] != nullptr ? &states[1]->sideChainEq : nullptr;
+        Filter* hp1 = eq1 != nullptr ? &eq1->highPass : nullptr;
+        Filter* pk1 = eq1 != nullptr ? &eq1->peak : nullptr;
+
+        Mirror hp (&eq0->highPass, highPass[0], hp1, highPass[1]);
+        Mirror pk (&eq0->peak, peak[0], pk1, peak[1]);
+        const auto mirrored = Mirror::isBiquad (&eq0->highPass, highPass[0]) && Mirror::isBiquad (&eq0->peak, peak[0])
+                           && Mirror::isBiquad (hp1, highPass[1]) && Mirror::isBiquad (pk1, peak[1]);
+
+        auto r = reductionDb;
+        auto out = feedbackSample;
+
+        // The first two samples take the filters' outputs as they come (their state is not known
+        // yet); from then on the mirrors give them without waiting for the calls.
+        for (int j = 0; j < n; ++j)
+        {
+            const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
+            __m128 h, d;
+
+            const auto mirroring = j >= 2 && mirrored;
+            const auto in = out;
+
+            if (mirroring)
+            {
+                h = hp.output (in);
+                d = pk.output (h);
+            }
+            else
+            {
+                const auto filtered = filter (in);
+                h = filtered.highPassed;
+                d = filtered.detected;
+            }
+
+            hp.advance (in, h);
+            pk.advance (h, d);
+
+            detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
+            const auto step = smoothedReduction (xOf (d), r);
+            r = step.reductionDb;
+            out = reduce (a, step.exponent, r);
+            storePair (y + 2 * j, out);
+
+            // The filters' own call comes last, out of the way of this sample's feedback path.
+            if (mirroring)
+                filter (in);
+        }
+
+        reductionDb = r;
+        feedbackSample = out;
+        xCarried = false;
+    }
+
+    // Without filters the detector hears y = g a, whose level is that of a less the reduction
+    // (or nothing from 100 dB of reduction on, where g is 0). The level of a is known for the
+    // whole piece ahead of the loop and the gains are computed after it.
+    void runUnfiltered (const float* x, float* y, int n) noexcept
+    {
+        alignas (16) float xOfA[2 * chunkFrames];
+        alignas (16) float reduction[2 * chunkFrames];
+        const auto numFloats = 2 * n;
+
+        for (int i = 0; i < numFloats; i += 4)
+            _mm_store_ps (xOfA + i, xOf (_mm_mul_ps (inputGain, _mm_load_ps (x + i))));
+
+        auto xNext = xCarried ? nextX : xOf (feedbackSample);
+        auto r = reductionDb;
+
+        for (int j = 0; j < n; ++j)
+        {
+            r = smoothedReduction (xNext, r).reductionDb;
+            storePair (reduction + 2 * j, r);
+            xNext = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (xOfA + 2 * j), _mm_mul_ps (r, xPerDb)),
+                            splat (-infinity));
+        }
+
+        for (int i = 0; i < numFloats; i += 4)
+        {
+            const auto ri = _mm_load_ps (reduction + i);
+            _mm_store_ps (y + i, reduce (_mm_mul_ps (inputGain, _mm_load_ps (x + i)), _mm_mul_ps (ri, splat (-octavesPerDb)), ri));
+        }
+
+        reductionDb = r;
+        feedbackSample = loadPair (y + numFloats - 2);
+        nextX = xNext;
+        xCarried = true;
+    }
+};
+} // namespace ChannelChain::detail
