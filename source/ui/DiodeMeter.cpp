@@ -1,5 +1,6 @@
 #include "DiodeMeter.h"
 
+#include "MeterPoll.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -7,7 +8,7 @@
 DiodeMeter::DiodeMeter (const std::atomic<float>* clipAmount, const std::atomic<float>* powerValueSource)
     : amountSource (clipAmount), powerValue (powerValueSource)
 {
-    startTimer (33);
+    startTimer (MeterPoll::intervalMs);
 }
 
 DiodeMeter::~DiodeMeter()
@@ -20,25 +21,22 @@ void DiodeMeter::timerCallback()
     tick();
 }
 
+void DiodeMeter::parentHierarchyChanged()
+{
+    // On a parent, the backdrop carries the parent's background: the meter paints every pixel.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 bool DiodeMeter::tick()
 {
-    powerOn = powerValue->load() > 0.5f;
+    const MeterPoll::Ballistics ballistics { 0.0f, 1.0f, 0.45f, 0.1f };
 
-    // NaN-safe: a NaN reading compares false and falls through to the top of the range.
-    const auto reading = amountSource->load();
-    const auto target = reading < 0.0f ? 0.0f : std::min (1.0f, reading);
-    const auto k = target > displayAmount ? 0.45f : 0.1f;
-    displayAmount += (target - displayAmount) * k;
-
-    if (std::abs (displayAmount - paintedAmount) > 0.0015f || powerOn != paintedPowerOn)
-    {
-        paintedAmount = displayAmount;
-        paintedPowerOn = powerOn;
-        repaint();
-        return true;
-    }
-
-    return false;
+    return MeterPoll::poll (
+        *powerValue, powerOn, displayAmount, ballistics,
+        [this] (bool) { return amountSource->load(); },
+        [this] { return Look { displayAmount, powerOn }; },
+        painted,
+        [this] (const std::optional<Look>&, const Look&) { repaint(); });
 }
 
 juce::String DiodeMeter::formatReadout (float amount, bool isPowerOn)
@@ -46,16 +44,17 @@ juce::String DiodeMeter::formatReadout (float amount, bool isPowerOn)
     return juce::String (isPowerOn ? static_cast<double> (amount) * 100.0 : 0.0, 1) + "%";
 }
 
-void DiodeMeter::resized() {}
-
 void DiodeMeter::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const auto dim = powerOn ? 1.0f : 0.18f;
+    const auto dim = powerOn ? 1.0f : MeterPoll::dimmedAlpha;
     const auto dc = powerOn ? Theme::levelColour (displayAmount) : Theme::Palette::labelGrey;
 
-    const auto window = Theme::drawMeterBezel (g, w, h);
+    const auto window = Theme::meterWindow (w, h);
+
+    // The panel beneath dims with the power, so the backdrop follows it.
+    backdrop.draw (g, *this, powerOn ? 1 : 0, [w, h] (juce::Graphics& sg) { Theme::drawMeterBezel (sg, w, h); });
 
     // Inner area 6 px in: scope square on the left, then the bar area and a 90 px readout column.
     const auto wi = std::max (w - 12.0f, 0.0f);
@@ -139,7 +138,7 @@ void DiodeMeter::paint (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient (Theme::levelColour (0.0f), bx, ty, dc, bx + fw, ty, false));
         g.fillRoundedRectangle (bx, ty, fw, th, th / 2.0f);
 
-        g.setColour (juce::Colour (0x2effffff));
+        g.setColour (Theme::Palette::white.withAlpha ((juce::uint8) 0x2e));
         g.fillRoundedRectangle (bx, ty, fw, std::min (th, 0.4f * th), 0.3f * th);
     }
 

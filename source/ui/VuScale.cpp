@@ -18,7 +18,7 @@ void VuScale::paint (juce::Graphics& g)
     {
         const auto y = (h - 16.0f) - (h - 45.0f) * Theme::dbToMeterPosition (v, -60.0f, 0.0f);
 
-        g.setColour (juce::Colour (0x2effffff));
+        g.setColour (Theme::Palette::white.withAlpha ((juce::uint8) 0x2e));
         g.drawLine (0.0f, y, w, y, 1.0f);
 
         if (std::abs (y - lastLabelY) < 8.5f)
@@ -29,9 +29,9 @@ void VuScale::paint (juce::Graphics& g)
         const auto text = isWhole ? juce::String (juce::roundToInt (v)) : juce::String (static_cast<double> (v), 1);
         const auto width = juce::roundToInt (w);
 
-        g.setColour (juce::Colour (0xd9000000));
+        g.setColour (Theme::Palette::black.withAlpha ((juce::uint8) 0xd9));
         g.drawText (text, juce::Rectangle<int> (0, juce::roundToInt (y - 4.0f), width, 10), juce::Justification::centred, false);
-        g.setColour (juce::Colour (0xe6ffffff));
+        g.setColour (Theme::Palette::white.withAlpha ((juce::uint8) 0xe6));
         g.drawText (text, juce::Rectangle<int> (0, juce::roundToInt (y - 5.0f), width, 10), juce::Justification::centred, false);
     }
 }
