@@ -48,8 +48,10 @@ void DiodeMeter::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
+    // The amount the last tick asked to show: a repaint for any other reason shows the same.
+    const auto amount = painted.has_value() ? painted->amount : displayAmount;
     const auto dim = powerOn ? 1.0f : MeterPoll::dimmedAlpha;
-    const auto dc = powerOn ? Theme::levelColour (displayAmount) : Theme::Palette::labelGrey;
+    const auto dc = powerOn ? Theme::levelColour (amount) : Theme::Palette::labelGrey;
 
     const auto window = Theme::meterWindow (w, h);
 
@@ -83,7 +85,7 @@ void DiodeMeter::paint (juce::Graphics& g)
         g.drawLine (cx, cy - 0.8f * r, cx, cy + 0.8f * r, 0.6f);
 
         // Two sine cycles through a tanh drive: k = 1 is a gently flattened sine, k = 8 nearly square.
-        const auto drive = 1.0f + 7.0f * displayAmount;
+        const auto drive = 1.0f + 7.0f * amount;
         juce::Path trace;
 
         for (int i = 0; i < 48; ++i)
@@ -113,7 +115,7 @@ void DiodeMeter::paint (juce::Graphics& g)
         const auto rowWidth = nf * d + 2.0f * (nf - 1.0f);
         const auto x0 = bx + (bw - rowWidth) / 2.0f;
         const auto centreY = 6.0f + 0.21f * hi;
-        const auto litCount = powerOn ? static_cast<int> (std::round (nf * displayAmount)) : 0;
+        const auto litCount = powerOn ? static_cast<int> (std::round (nf * amount)) : 0;
 
         for (int j = 0; j < n; ++j)
         {
@@ -132,9 +134,9 @@ void DiodeMeter::paint (juce::Graphics& g)
     g.setColour (Theme::Palette::unlitLamp);
     g.fillRoundedRectangle (bx, ty, bw, th, th / 2.0f);
 
-    if (powerOn && displayAmount > 0.002f)
+    if (powerOn && amount > 0.002f)
     {
-        const auto fw = std::max (displayAmount * bw, 0.0f);
+        const auto fw = std::max (amount * bw, 0.0f);
         g.setGradientFill (juce::ColourGradient (Theme::levelColour (0.0f), bx, ty, dc, bx + fw, ty, false));
         g.fillRoundedRectangle (bx, ty, fw, th, th / 2.0f);
 
@@ -147,7 +149,7 @@ void DiodeMeter::paint (juce::Graphics& g)
 
     g.setColour (dc.withAlpha (dim));
     g.setFont (Theme::boldFont (std::min (0.66f * hi * 0.82f, 28.0f)));
-    g.drawFittedText (formatReadout (displayAmount, powerOn),
+    g.drawFittedText (formatReadout (amount, powerOn),
                       juce::Rectangle<float> (readoutX, 6.0f, 90.0f, 0.66f * hi).toNearestInt(),
                       juce::Justification::centred,
                       1);

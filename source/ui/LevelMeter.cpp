@@ -110,6 +110,10 @@ void LevelMeter::mouseDown (const juce::MouseEvent& event)
     if (ledArea.contains (event.position))
     {
         clipAcknowledged = true;
+
+        if (painted.has_value())
+            painted->ledLit = false;
+
         repaint (lampRepaintArea (ledArea));
     }
 }
@@ -160,7 +164,6 @@ void LevelMeter::paintStill (juce::Graphics& g) const
 void LevelMeter::paint (juce::Graphics& g)
 {
     const juce::Rectangle<float> bounds { 0.0f, 0.0f, static_cast<float> (getWidth()), static_cast<float> (getHeight()) };
-    const auto now = juce::Time::getMillisecondCounter();
     const auto clip = g.getClipBounds();
 
     backdrop.draw (g, *this, 0, [this] (juce::Graphics& sg) { paintStill (sg); });
@@ -168,7 +171,8 @@ void LevelMeter::paint (juce::Graphics& g)
     // Only what lies in the repainted area is drawn; the rest is already on screen.
     if (clip.intersects (lampRepaintArea (ledArea)))
     {
-        Theme::drawLed (g, ledArea, Theme::Palette::red, isClipLedLit (now));
+        // As the last tick saw it, so that a repaint shows the state the tick asked for.
+        Theme::drawLed (g, ledArea, Theme::Palette::red, painted.has_value() && painted->ledLit);
         g.setColour (Theme::Palette::black.withAlpha (0.5f));
         g.drawEllipse (ledArea, 1.0f);
     }

@@ -184,6 +184,7 @@ void NeedleMeter::mouseDown (const juce::MouseEvent& event)
     // Snap straight to the (new) mode's reading so a mode change shows no travel.
     const auto info = getModeInfo();
     needleValue = ballisticsFor (info).clamp (info.source->load());
+    painted = Look { needleValue, powerOn };
     repaint();
 }
 
@@ -274,10 +275,13 @@ void NeedleMeter::paint (juce::Graphics& g)
     const auto info = getModeInfo();
     const auto accent = info.accent;
 
+    // The value the last tick asked to show: a repaint for any other reason shows the same.
+    const auto value = painted.has_value() ? painted->value : needleValue;
+
     backdrop.draw (g, *this, mode * 2 + (powerOn ? 1 : 0), [this, &info] (juce::Graphics& sg) { paintStill (sg, info); });
 
     const auto [cx, cy] = pivot();
-    const juce::Line<float> needle { { cx, cy }, needleTip (info, needleValue) };
+    const juce::Line<float> needle { { cx, cy }, needleTip (info, value) };
     g.setColour (accent.withAlpha (0.22f * b));
     g.drawLine (needle, needleHaloWidth);
     g.setColour (accent.withAlpha (b));
@@ -288,7 +292,7 @@ void NeedleMeter::paint (juce::Graphics& g)
 
     g.setColour (accent.withAlpha (b));
     g.setFont (Theme::boldFont (13.0f));
-    g.drawText (formatReadout (needleValue), readoutArea.toNearestInt(), juce::Justification::centred, false);
+    g.drawText (formatReadout (value), readoutArea.toNearestInt(), juce::Justification::centred, false);
 
     Theme::drawClippedGlassReflection (g, dialArea, 6.0f);
 }
