@@ -29,7 +29,8 @@ void DiodeMeter::parentHierarchyChanged()
 
 bool DiodeMeter::tick()
 {
-    const MeterPoll::Ballistics ballistics { 0.0f, 1.0f, 0.45f, 0.1f };
+    // Comes to rest within a hundred-thousandth: a hundredth of a pixel of the widest bar.
+    const MeterPoll::Ballistics ballistics { 0.0f, 1.0f, 0.45f, 0.1f, 1.0e-5f };
 
     return MeterPoll::poll (
         *powerValue, powerOn, displayAmount, ballistics,

@@ -5,7 +5,6 @@
 #include "MeterBackdrop.h"
 
 #include <atomic>
-#include <cmath>
 #include <optional>
 
 // The "THD" display of the clip amount (0..1): a scope whose trace bends from sine to square,
@@ -30,14 +29,14 @@ public:
     bool isPowerOn() const noexcept { return powerOn; }
 
 private:
-    // What the meter shows: the trace, LEDs, bar and readout all follow the amount, so a change
-    // past a fifteen-hundredth (or of the power) counts as a new look.
+    // What the meter shows: the trace, LEDs, bar and readout all follow the amount, so any change
+    // of it (or of the power) is a new look; a settled amount stops moving and repainting.
     struct Look
     {
         float amount;
         bool powerOn;
 
-        bool operator== (const Look& other) const { return std::abs (amount - other.amount) <= 0.0015f && powerOn == other.powerOn; }
+        bool operator== (const Look& other) const { return juce::exactlyEqual (amount, other.amount) && powerOn == other.powerOn; }
     };
 
     void timerCallback() override;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 // What the meters share: the pace of their polls, the power test, how far they dim with the power
@@ -22,13 +23,16 @@ inline bool isPowerOn (const std::atomic<float>& powerValue) noexcept
 }
 
 // A meter's range, and the share of the distance to the reading its shown value covers in one
-// poll when rising and when falling; 1 follows the reading at once.
+// poll when rising and when falling; 1 follows the reading at once. Within `settle` of the reading
+// the shown value lands on it: a display that repaints on any move then comes to rest instead of
+// creeping towards the reading through ever smaller floats.
 struct Ballistics
 {
     float minimum;
     float maximum;
     float rise;
     float fall;
+    float settle = 0.0f;
 
     // NaN-safe: a NaN reading compares false and falls through to the top of the range.
     float clamp (float reading) const noexcept { return reading < minimum ? minimum : std::min (maximum, reading); }
@@ -36,7 +40,8 @@ struct Ballistics
     float step (float shown, float target) const noexcept
     {
         const auto k = target > shown ? rise : fall;
-        return k >= 1.0f ? target : shown + k * (target - shown);
+        const auto next = k >= 1.0f ? target : shown + k * (target - shown);
+        return std::abs (target - next) < settle ? target : next;
     }
 };
 

@@ -90,7 +90,8 @@ NeedleMeter::ModeInfo NeedleMeter::getModeInfo() const
 
 MeterPoll::Ballistics NeedleMeter::ballisticsFor (const ModeInfo& info)
 {
-    return { info.minimum, info.maximum, 0.45f, 0.1f };
+    // Comes to rest within a ten-thousandth of a dB: far below a pixel.
+    return { info.minimum, info.maximum, 0.45f, 0.1f, 1.0e-4f };
 }
 
 juce::Rectangle<float> NeedleMeter::getModeButtonArea (int buttonMode) const noexcept

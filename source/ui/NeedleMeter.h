@@ -6,7 +6,6 @@
 #include "MeterPoll.h"
 
 #include <atomic>
-#include <cmath>
 #include <optional>
 
 // Moving-needle meter on a 124-degree arc showing input level, gain reduction or output level,
@@ -54,13 +53,15 @@ private:
         int numScaleMarks;
     };
 
-    // What a tick may change: the needle, moved past a hundredth, and the power.
+    // What a tick may change: the needle (and with it the readout) and the power. Any move of the
+    // needle counts, so a full repaint always shows what the last repaint showed; a settled needle
+    // stops moving and repainting.
     struct Look
     {
         float value;
         bool powerOn;
 
-        bool operator== (const Look& other) const { return std::abs (value - other.value) <= 0.01f && powerOn == other.powerOn; }
+        bool operator== (const Look& other) const { return juce::exactlyEqual (value, other.value) && powerOn == other.powerOn; }
     };
 
     void timerCallback() override;

@@ -4,19 +4,35 @@
 
 #include <cmath>
 
+void VuScale::setLevelSpan (float zeroDbY, float floorY)
+{
+    const juce::Range<float> span { zeroDbY, floorY };
+
+    if (levelSpan != span)
+    {
+        levelSpan = span;
+        repaint();
+    }
+}
+
+float VuScale::getMarkY (float db) const
+{
+    const auto h = static_cast<float> (getHeight());
+    const auto span = levelSpan.value_or (juce::Range<float> { 29.0f, h - 16.0f });
+    return span.getEnd() - span.getLength() * Theme::dbToMeterPosition (db, -60.0f, 0.0f);
+}
+
 void VuScale::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth());
-    const auto h = static_cast<float> (getHeight());
 
     g.setFont (Theme::boldFont (7.5f));
 
-    // Position 0 sits 16 px above the bottom and position 1 at y = 29, in line with the level columns.
     auto lastLabelY = -1000.0f;
 
     for (const auto v : vuScaleMarksDb)
     {
-        const auto y = (h - 16.0f) - (h - 45.0f) * Theme::dbToMeterPosition (v, -60.0f, 0.0f);
+        const auto y = getMarkY (v);
 
         g.setColour (Theme::Palette::white.withAlpha ((juce::uint8) 0x2e));
         g.drawLine (0.0f, y, w, y, 1.0f);
