@@ -130,11 +130,16 @@ void GRMeter::paint (juce::Graphics& g)
     // The labels lie below the LEDs' row and their glow, so they can go first, with the bezel.
     backdrop.draw (g, *this, powerOn ? 1 : 0, [this] (juce::Graphics& sg) { paintStill (sg); });
 
+    // Each LED under a clip of its own area, so that its shapes are rasterised over that alone.
     for (int i = 0; i < ledCount; ++i)
     {
-        if (! clip.intersects (ledRepaintArea (i)))
+        const auto area = ledRepaintArea (i);
+
+        if (! clip.intersects (area))
             continue;
 
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
         const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (ledCount - 1));
         Theme::drawMeterLed (g, r.led (i), colour, i < lit);
     }

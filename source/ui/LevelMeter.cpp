@@ -168,9 +168,14 @@ void LevelMeter::paint (juce::Graphics& g)
 
     backdrop.draw (g, *this, 0, [this] (juce::Graphics& sg) { paintStill (sg); });
 
-    // Only what lies in the repainted area is drawn; the rest is already on screen.
-    if (clip.intersects (lampRepaintArea (ledArea)))
+    // Only what lies in the repainted area is drawn, each part under a clip of its own area: the
+    // repainted region can reach from the LED to the readout, and every shape would otherwise be
+    // rasterised over all of it.
+    if (const auto area = lampRepaintArea (ledArea); clip.intersects (area))
     {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+
         // As the last tick saw it, so that a repaint shows the state the tick asked for.
         Theme::drawLed (g, ledArea, Theme::Palette::red, painted.has_value() && painted->ledLit);
         g.setColour (Theme::Palette::black.withAlpha (0.5f));
@@ -184,17 +189,22 @@ void LevelMeter::paint (juce::Graphics& g)
         for (int i = 0; i < segmentCount; ++i)
         {
             const auto square = getSegmentArea (i);
+            const auto area = lampRepaintArea (square);
 
-            if (! clip.intersects (lampRepaintArea (square)))
+            if (! clip.intersects (area))
                 continue;
 
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area);
             const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (segmentCount - 1));
             Theme::drawMeterLed (g, square, colour, powerOn && i < litCount);
         }
     }
 
-    if (clip.intersects (readoutArea.getSmallestIntegerContainer()))
+    if (const auto area = readoutArea.getSmallestIntegerContainer(); clip.intersects (area))
     {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
         g.setColour (Theme::Palette::valueFieldBackground);
         g.fillRoundedRectangle (readoutArea.reduced (2.0f), 2.0f);
 

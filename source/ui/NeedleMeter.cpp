@@ -291,9 +291,13 @@ void NeedleMeter::paint (juce::Graphics& g)
     g.setColour (pivotCap);
     g.fillEllipse (cx - pivotCapRadius, cy - pivotCapRadius, 2.0f * pivotCapRadius, 2.0f * pivotCapRadius);
 
-    g.setColour (accent.withAlpha (b));
-    g.setFont (Theme::boldFont (13.0f));
-    g.drawText (formatReadout (value), readoutArea.toNearestInt(), juce::Justification::centred, false);
+    // Shaping the text costs more than the rest: only when the repainted area reaches it.
+    if (g.getClipBounds().intersects (readoutArea.getSmallestIntegerContainer()))
+    {
+        g.setColour (accent.withAlpha (b));
+        g.setFont (Theme::boldFont (13.0f));
+        g.drawText (formatReadout (value), readoutArea.toNearestInt(), juce::Justification::centred, false);
+    }
 
     Theme::drawClippedGlassReflection (g, dialArea, 6.0f);
 }
