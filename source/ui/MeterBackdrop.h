@@ -34,8 +34,6 @@ public:
         g.drawImageAt (image, 0, 0);
     }
 
-    bool isRendered() const noexcept { return image.isValid(); }
-
 private:
     // The parent's own painting beneath the owner. The editor's background depends only on its
     // size and the power switch, and nothing else lies beneath a meter.

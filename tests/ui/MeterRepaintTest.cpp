@@ -122,4 +122,52 @@ TEST_P (MeterRepaintTest, RepaintingOnlyTheInvalidatedAreasMatchesAFullRepaint)
     editor->setCachedComponentImage (nullptr);
 }
 
+// The meters' corners, outside their bezels, show the panel beneath from their cached backdrops:
+// they must match the panel just beside the meter, also once the power switch has dimmed the
+// lower panels (the THD display sits on one).
+TEST_P (MeterRepaintTest, BackdropsShowThePanelBeneathThroughAPowerChange)
+{
+    const auto [width, height] = GetParam();
+
+    TamskAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (width, height);
+
+    std::vector<juce::Component*> meters;
+    for (auto* child : editor->getChildren())
+        if (dynamic_cast<LevelMeter*> (child) || dynamic_cast<GRMeter*> (child) || dynamic_cast<NeedleMeter*> (child)
+            || dynamic_cast<DiodeMeter*> (child))
+            meters.push_back (child);
+    ASSERT_EQ (meters.size(), 6u);
+
+    juce::Component* thdDisplay = nullptr;
+    for (auto* meter : meters)
+        if (dynamic_cast<DiodeMeter*> (meter) != nullptr)
+            thdDisplay = meter;
+    ASSERT_NE (thdDisplay, nullptr);
+
+    juce::Colour thdCornerWithPowerOn;
+
+    for (const auto powerOn : { true, false })
+    {
+        ParameterTestHelpers::setPlain (processor, ParamIDs::power, powerOn ? 1.0f : 0.0f);
+        tickMeters (*editor, 1000);
+        const auto image = renderAll (*editor);
+
+        for (auto* meter : meters)
+        {
+            const auto corner = image.getPixelAt (meter->getX(), meter->getY());
+            const auto beside = image.getPixelAt (meter->getX() - 1, meter->getY());
+            EXPECT_TRUE (WidgetTest::coloursNear (corner, beside, 3)) << meter->getBounds().toString() << (powerOn ? " on" : " off");
+        }
+
+        const auto thdCorner = image.getPixelAt (thdDisplay->getX(), thdDisplay->getY());
+
+        if (powerOn)
+            thdCornerWithPowerOn = thdCorner;
+        else
+            EXPECT_FALSE (WidgetTest::coloursNear (thdCorner, thdCornerWithPowerOn, 3)) << "the power switch dims the panel beneath";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EditorSizes, MeterRepaintTest, ::testing::Values (Size { 760, 642 }, Size { 1700, 1332 }));
