@@ -1,5 +1,6 @@
 #include "DiodeMeter.h"
 
+#include "MeterPoll.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -7,7 +8,7 @@
 DiodeMeter::DiodeMeter (const std::atomic<float>* clipAmount, const std::atomic<float>* powerValueSource)
     : amountSource (clipAmount), powerValue (powerValueSource)
 {
-    startTimer (33);
+    startTimer (MeterPoll::intervalMs);
 }
 
 DiodeMeter::~DiodeMeter()
@@ -20,25 +21,23 @@ void DiodeMeter::timerCallback()
     tick();
 }
 
+void DiodeMeter::parentHierarchyChanged()
+{
+    // On a parent, the backdrop carries the parent's background: the meter paints every pixel.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 bool DiodeMeter::tick()
 {
-    powerOn = powerValue->load() > 0.5f;
+    // Comes to rest within a hundred-thousandth: a hundredth of a pixel of the widest bar.
+    const MeterPoll::Ballistics ballistics { 0.0f, 1.0f, 0.45f, 0.1f, 1.0e-5f };
 
-    // NaN-safe: a NaN reading compares false and falls through to the top of the range.
-    const auto reading = amountSource->load();
-    const auto target = reading < 0.0f ? 0.0f : std::min (1.0f, reading);
-    const auto k = target > displayAmount ? 0.45f : 0.1f;
-    displayAmount += (target - displayAmount) * k;
-
-    if (std::abs (displayAmount - paintedAmount) > 0.0015f || powerOn != paintedPowerOn)
-    {
-        paintedAmount = displayAmount;
-        paintedPowerOn = powerOn;
-        repaint();
-        return true;
-    }
-
-    return false;
+    return MeterPoll::poll (
+        *powerValue, powerOn, displayAmount, ballistics,
+        [this] (bool) { return amountSource->load(); },
+        [this] { return Look { displayAmount, powerOn }; },
+        painted,
+        [this] (const std::optional<Look>&, const Look&) { repaint(); });
 }
 
 juce::String DiodeMeter::formatReadout (float amount, bool isPowerOn)
@@ -46,16 +45,19 @@ juce::String DiodeMeter::formatReadout (float amount, bool isPowerOn)
     return juce::String (isPowerOn ? static_cast<double> (amount) * 100.0 : 0.0, 1) + "%";
 }
 
-void DiodeMeter::resized() {}
-
 void DiodeMeter::paint (juce::Graphics& g)
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const auto dim = powerOn ? 1.0f : 0.18f;
-    const auto dc = powerOn ? Theme::levelColour (displayAmount) : Theme::Palette::labelGrey;
+    // The amount the last tick asked to show: a repaint for any other reason shows the same.
+    const auto amount = painted.has_value() ? painted->amount : displayAmount;
+    const auto dim = powerOn ? 1.0f : MeterPoll::dimmedAlpha;
+    const auto dc = powerOn ? Theme::levelColour (amount) : Theme::Palette::labelGrey;
 
-    const auto window = Theme::drawMeterBezel (g, w, h);
+    const auto window = Theme::meterWindow (w, h);
+
+    // The panel beneath dims with the power, so the backdrop follows it.
+    backdrop.draw (g, *this, powerOn ? 1 : 0, [w, h] (juce::Graphics& sg) { Theme::drawMeterBezel (sg, w, h); });
 
     // Inner area 6 px in: scope square on the left, then the bar area and a 90 px readout column.
     const auto wi = std::max (w - 12.0f, 0.0f);
@@ -84,7 +86,7 @@ void DiodeMeter::paint (juce::Graphics& g)
         g.drawLine (cx, cy - 0.8f * r, cx, cy + 0.8f * r, 0.6f);
 
         // Two sine cycles through a tanh drive: k = 1 is a gently flattened sine, k = 8 nearly square.
-        const auto drive = 1.0f + 7.0f * displayAmount;
+        const auto drive = 1.0f + 7.0f * amount;
         juce::Path trace;
 
         for (int i = 0; i < 48; ++i)
@@ -114,7 +116,7 @@ void DiodeMeter::paint (juce::Graphics& g)
         const auto rowWidth = nf * d + 2.0f * (nf - 1.0f);
         const auto x0 = bx + (bw - rowWidth) / 2.0f;
         const auto centreY = 6.0f + 0.21f * hi;
-        const auto litCount = powerOn ? static_cast<int> (std::round (nf * displayAmount)) : 0;
+        const auto litCount = powerOn ? static_cast<int> (std::round (nf * amount)) : 0;
 
         for (int j = 0; j < n; ++j)
         {
@@ -133,13 +135,13 @@ void DiodeMeter::paint (juce::Graphics& g)
     g.setColour (Theme::Palette::unlitLamp);
     g.fillRoundedRectangle (bx, ty, bw, th, th / 2.0f);
 
-    if (powerOn && displayAmount > 0.002f)
+    if (powerOn && amount > 0.002f)
     {
-        const auto fw = std::max (displayAmount * bw, 0.0f);
+        const auto fw = std::max (amount * bw, 0.0f);
         g.setGradientFill (juce::ColourGradient (Theme::levelColour (0.0f), bx, ty, dc, bx + fw, ty, false));
         g.fillRoundedRectangle (bx, ty, fw, th, th / 2.0f);
 
-        g.setColour (juce::Colour (0x2effffff));
+        g.setColour (Theme::Palette::white.withAlpha ((juce::uint8) 0x2e));
         g.fillRoundedRectangle (bx, ty, fw, std::min (th, 0.4f * th), 0.3f * th);
     }
 
@@ -148,7 +150,7 @@ void DiodeMeter::paint (juce::Graphics& g)
 
     g.setColour (dc.withAlpha (dim));
     g.setFont (Theme::boldFont (std::min (0.66f * hi * 0.82f, 28.0f)));
-    g.drawFittedText (formatReadout (displayAmount, powerOn),
+    g.drawFittedText (formatReadout (amount, powerOn),
                       juce::Rectangle<float> (readoutX, 6.0f, 90.0f, 0.66f * hi).toNearestInt(),
                       juce::Justification::centred,
                       1);

@@ -33,6 +33,12 @@ void TamskAudioProcessorEditor::resized()
         inputMeter.setBounds (col);
         outCaption.setBounds (right.removeFromTop (14));
         outputMeter.setBounds (right);
+
+        // The scale spans the caption row too, but its marks line up with the meters' segment
+        // column: 0 dB at the top of the highest segment, -60 dB at the bottom of the lowest.
+        const auto offset = static_cast<float> (inputMeter.getY() - vuScale.getY());
+        vuScale.setLevelSpan (inputMeter.getSegmentArea (LevelMeter::segmentCount - 1).getY() + offset,
+                              inputMeter.getSegmentArea (0).getBottom() + offset);
     }
 
     // Top strip: power, logo, A/B, then the needle meters above the gain-reduction row.

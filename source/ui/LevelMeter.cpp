@@ -1,5 +1,6 @@
 #include "LevelMeter.h"
 
+#include "MeterPoll.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -7,12 +8,15 @@
 namespace
 {
 const juce::Colour readoutText { 0xff3fd0ff };
+
+// Gaps of 2 px between the segments.
+constexpr float segmentGap = 2.0f;
 } // namespace
 
 LevelMeter::LevelMeter (const std::atomic<float>* levelDbSource, const std::atomic<bool>* clipFlagSource, const std::atomic<float>* powerValueSource)
     : levelDb (levelDbSource), clipFlag (clipFlagSource), powerValue (powerValueSource)
 {
-    startTimer (33);
+    startTimer (MeterPoll::intervalMs);
 }
 
 LevelMeter::~LevelMeter()
@@ -25,34 +29,56 @@ void LevelMeter::timerCallback()
     tick (juce::Time::getMillisecondCounter());
 }
 
+void LevelMeter::parentHierarchyChanged()
+{
+    // On a parent, the backdrop carries the parent's background: the meter paints every pixel.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 bool LevelMeter::tick (juce::uint32 nowMs)
 {
-    powerOn = powerValue->load() > 0.5f;
-
-    // NaN-safe: a NaN reading compares false and falls through to the top of the range.
-    const auto reading = levelDb->load();
-    const auto target = reading < minDb ? minDb : std::min (maxDb, reading);
-    const auto k = target > displayDb ? 0.6f : 0.12f;
-    displayDb += k * (target - displayDb);
-
     if (clipFlag->load())
     {
         clipTimeMs = static_cast<juce::int64> (nowMs);
         clipAcknowledged = false;
     }
 
-    const auto lit = isClipLedLit (nowMs);
+    const MeterPoll::Ballistics ballistics { minDb, maxDb, 0.6f, 0.12f };
 
-    if (std::abs (displayDb - paintedDb) > 0.03f || powerOn != paintedPowerOn || lit != paintedLedLit)
+    return MeterPoll::poll (
+        *powerValue, powerOn, displayDb, ballistics,
+        [this] (bool) { return levelDb->load(); },
+        [this, nowMs] { return Look { powerOn ? litCountFor (displayDb) : 0, isClipLedLit (nowMs), formatReadout (displayDb, minDb, powerOn), powerOn }; },
+        painted,
+        [this] (const std::optional<Look>& before, const Look& now) { repaintChange (before, now); });
+}
+
+void LevelMeter::repaintChange (const std::optional<Look>& before, const Look& now)
+{
+    if (! before.has_value() || before->powerOn != now.powerOn)
     {
-        paintedPowerOn = powerOn;
-        paintedLedLit = lit;
-        paintedDb = displayDb;
         repaint();
-        return true;
+        return;
     }
 
-    return false;
+    if (before->ledLit != now.ledLit)
+        repaint (lampRepaintArea (ledArea));
+
+    if (before->litCount != now.litCount)
+    {
+        const auto lowest = std::min (before->litCount, now.litCount);
+        const auto highest = std::max (before->litCount, now.litCount) - 1;
+        repaint (lampRepaintArea (getSegmentArea (lowest)).getUnion (lampRepaintArea (getSegmentArea (highest))));
+    }
+
+    if (before->readout != now.readout)
+        repaint (readoutArea.getSmallestIntegerContainer());
+}
+
+juce::Rectangle<int> LevelMeter::lampRepaintArea (juce::Rectangle<float> lamp) const
+{
+    // drawLed's glow reaches 0.22 of the radius beyond the lamp; one more pixel for antialiasing.
+    return lamp.expanded (0.11f * std::min (lamp.getWidth(), lamp.getHeight()) + 1.0f).getSmallestIntegerContainer();
 }
 
 bool LevelMeter::isClipLedLit (juce::uint32 nowMs) const
@@ -73,12 +99,22 @@ juce::String LevelMeter::formatReadout (float shownDb, float floorDb, bool isPow
     return "-INF";
 }
 
+int LevelMeter::litCountFor (float shownDb) const
+{
+    const auto p = juce::jlimit (0.0f, 1.0f, Theme::dbToMeterPosition (shownDb, minDb, maxDb));
+    return static_cast<int> (std::round (p * segmentCount));
+}
+
 void LevelMeter::mouseDown (const juce::MouseEvent& event)
 {
     if (ledArea.contains (event.position))
     {
         clipAcknowledged = true;
-        repaint();
+
+        if (painted.has_value())
+            painted->ledLit = false;
+
+        repaint (lampRepaintArea (ledArea));
     }
 }
 
@@ -95,16 +131,27 @@ void LevelMeter::resized()
     const auto t = std::min (16.0f, rest);
     barArea = { 0.0f, top, w, rest - t };
     readoutArea = { 0.0f, top + rest - t, w, t };
+
+    // Square segments with their gaps, anchored at the bottom of the bar.
+    const auto inner = barArea.reduced (2.0f, 0.0f);
+    segmentSize = std::min ((inner.getHeight() - segmentGap * (segmentCount - 1)) / segmentCount, inner.getWidth() - 2.0f);
 }
 
-void LevelMeter::paint (juce::Graphics& g)
+juce::Rectangle<float> LevelMeter::getSegmentArea (int i) const noexcept
 {
-    const auto w = static_cast<float> (getWidth());
-    const auto h = static_cast<float> (getHeight());
-    const juce::Rectangle<float> bounds { 0.0f, 0.0f, w, h };
-    const auto now = juce::Time::getMillisecondCounter();
+    if (segmentSize <= 0.0f)
+        return {};
 
-    g.setGradientFill (juce::ColourGradient (Theme::Palette::bezelTop, 0.0f, 0.0f, Theme::Palette::bezelBottom, 0.0f, h, false));
+    const auto inner = barArea.reduced (2.0f, 0.0f);
+    const auto s = segmentSize;
+    return { inner.getCentreX() - s / 2.0f, inner.getBottom() - static_cast<float> (i + 1) * s - segmentGap * static_cast<float> (i), s, s };
+}
+
+void LevelMeter::paintStill (juce::Graphics& g) const
+{
+    const juce::Rectangle<float> bounds { 0.0f, 0.0f, static_cast<float> (getWidth()), static_cast<float> (getHeight()) };
+
+    g.setGradientFill (juce::ColourGradient (Theme::Palette::bezelTop, 0.0f, 0.0f, Theme::Palette::bezelBottom, 0.0f, bounds.getHeight(), false));
     g.drawRoundedRectangle (bounds.reduced (1.0f), 6.0f, 2.0f);
 
     g.setColour (Theme::Palette::black.withAlpha (0.5f));
@@ -112,38 +159,59 @@ void LevelMeter::paint (juce::Graphics& g)
 
     g.setColour (Theme::Palette::faceBottom);
     g.fillRoundedRectangle (bounds.reduced (3.0f), 3.5f);
+}
 
-    Theme::drawLed (g, ledArea, Theme::Palette::red, isClipLedLit (now));
-    g.setColour (Theme::Palette::black.withAlpha (0.5f));
-    g.drawEllipse (ledArea, 1.0f);
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const juce::Rectangle<float> bounds { 0.0f, 0.0f, static_cast<float> (getWidth()), static_cast<float> (getHeight()) };
+    const auto clip = g.getClipBounds();
 
-    // 34 segments with 33 gaps of 2 px, anchored at the bottom of the bar.
-    const auto inner = barArea.reduced (2.0f, 0.0f);
-    const auto s = std::min ((inner.getHeight() - 2.0f * (segmentCount - 1)) / segmentCount, inner.getWidth() - 2.0f);
+    backdrop.draw (g, *this, 0, [this] (juce::Graphics& sg) { paintStill (sg); });
 
-    if (s > 0.0f)
+    // Only what lies in the repainted area is drawn, each part under a clip of its own area: the
+    // repainted region can reach from the LED to the readout, and every shape would otherwise be
+    // rasterised over all of it.
+    if (const auto area = lampRepaintArea (ledArea); clip.intersects (area))
     {
-        const auto p = juce::jlimit (0.0f, 1.0f, Theme::dbToMeterPosition (displayDb, minDb, maxDb));
-        const auto litCount = static_cast<int> (std::round (p * segmentCount));
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+
+        // As the last tick saw it, so that a repaint shows the state the tick asked for.
+        Theme::drawLed (g, ledArea, Theme::Palette::red, painted.has_value() && painted->ledLit);
+        g.setColour (Theme::Palette::black.withAlpha (0.5f));
+        g.drawEllipse (ledArea, 1.0f);
+    }
+
+    if (segmentSize > 0.0f)
+    {
+        const auto litCount = litCountFor (displayDb);
 
         for (int i = 0; i < segmentCount; ++i)
         {
-            const juce::Rectangle<float> square { inner.getCentreX() - s / 2.0f,
-                                                  inner.getBottom() - static_cast<float> (i + 1) * s - 2.0f * static_cast<float> (i),
-                                                  s,
-                                                  s };
-            const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (segmentCount - 1));
+            const auto square = getSegmentArea (i);
+            const auto area = lampRepaintArea (square);
 
+            if (! clip.intersects (area))
+                continue;
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (area);
+            const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (segmentCount - 1));
             Theme::drawMeterLed (g, square, colour, powerOn && i < litCount);
         }
     }
 
-    g.setColour (Theme::Palette::valueFieldBackground);
-    g.fillRoundedRectangle (readoutArea.reduced (2.0f), 2.0f);
+    if (const auto area = readoutArea.getSmallestIntegerContainer(); clip.intersects (area))
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        g.setColour (Theme::Palette::valueFieldBackground);
+        g.fillRoundedRectangle (readoutArea.reduced (2.0f), 2.0f);
 
-    g.setColour (readoutText.withAlpha (powerOn ? 1.0f : 0.18f));
-    g.setFont (Theme::boldFont (9.5f));
-    g.drawFittedText (formatReadout (displayDb, minDb, powerOn), readoutArea.reduced (2.0f).toNearestInt(), juce::Justification::centred, 1);
+        g.setColour (readoutText.withAlpha (powerOn ? 1.0f : MeterPoll::dimmedAlpha));
+        g.setFont (Theme::boldFont (9.5f));
+        g.drawFittedText (formatReadout (displayDb, minDb, powerOn), readoutArea.reduced (2.0f).toNearestInt(), juce::Justification::centred, 1);
+    }
 
     Theme::drawClippedGlassReflection (g, bounds.reduced (3.0f), 3.5f);
 }

@@ -1,5 +1,6 @@
 #include "NeedleMeter.h"
 
+#include "MeterPoll.h"
 #include "Theme.h"
 
 #include <cmath>
@@ -9,11 +10,18 @@ namespace
 constexpr float inputOutputScaleMarks[] = { -24.0f, -12.0f, -6.0f, -3.0f, 0.0f, 3.0f };
 constexpr float gainReductionScaleMarks[] = { 0.0f, 4.0f, 8.0f, 12.0f, 16.0f, 20.0f, 24.0f };
 
-const juce::Colour housingFill { 0x8c121417 };
-const juce::Colour dialFace { 0x73121417 };
+const juce::Colour housingFill = Theme::Palette::background.withAlpha ((juce::uint8) 0x8c);
+const juce::Colour dialFace = Theme::Palette::background.withAlpha ((juce::uint8) 0x73);
 const juce::Colour pivotCap { 0xff0c0d10 };
-const juce::Colour selectedButtonFill { 0x2e2fb6ff };
+const juce::Colour selectedButtonFill = Theme::Palette::blue.withAlpha ((juce::uint8) 0x2e);
 const juce::Colour selectedLabel { 0xffe9edf2 };
+
+// The needle's accent fades further with the power off than the LED displays do.
+constexpr float dimmedAccentAlpha = 0.15f;
+
+// The needle's stroke: a 3.6 px halo around a 1.6 px line, and the pivot cap's radius.
+constexpr float needleHaloWidth = 3.6f;
+constexpr float pivotCapRadius = 2.6f;
 
 // Proportion 0..1 of the arc to radians from vertical, clockwise: -62 to +62 degrees.
 float needleAngle (float proportion)
@@ -61,7 +69,7 @@ NeedleMeter::NeedleMeter (const std::atomic<float>* input,
     if (! showModeButtons)
         setInterceptsMouseClicks (false, false);
 
-    startTimer (33);
+    startTimer (MeterPoll::intervalMs);
 }
 
 NeedleMeter::~NeedleMeter()
@@ -72,18 +80,18 @@ NeedleMeter::~NeedleMeter()
 NeedleMeter::ModeInfo NeedleMeter::getModeInfo() const
 {
     if (mode == 0)
-        return { inputSource, -24.0f, 3.0f, Theme::Palette::blue, inputOutputScaleMarks, (int) std::size (inputOutputScaleMarks), "IN" };
+        return { inputSource, -24.0f, 3.0f, Theme::Palette::blue, inputOutputScaleMarks, (int) std::size (inputOutputScaleMarks) };
 
     if (mode == 1)
-        return { gainReductionSource, 0.0f, 24.0f, Theme::Palette::amber, gainReductionScaleMarks, (int) std::size (gainReductionScaleMarks), "GR" };
+        return { gainReductionSource, 0.0f, 24.0f, Theme::Palette::amber, gainReductionScaleMarks, (int) std::size (gainReductionScaleMarks) };
 
-    return { outputSource, -24.0f, 3.0f, Theme::Palette::blue, inputOutputScaleMarks, (int) std::size (inputOutputScaleMarks), "OUT" };
+    return { outputSource, -24.0f, 3.0f, Theme::Palette::blue, inputOutputScaleMarks, (int) std::size (inputOutputScaleMarks) };
 }
 
-float NeedleMeter::clampToMode (const ModeInfo& info, float value)
+MeterPoll::Ballistics NeedleMeter::ballisticsFor (const ModeInfo& info)
 {
-    // NaN-safe: a NaN reading compares false and falls through to the maximum.
-    return value < info.minimum ? info.minimum : std::min (info.maximum, value);
+    // Comes to rest within a ten-thousandth of a dB: far below a pixel.
+    return { info.minimum, info.maximum, 0.45f, 0.1f, 1.0e-4f };
 }
 
 juce::Rectangle<float> NeedleMeter::getModeButtonArea (int buttonMode) const noexcept
@@ -102,24 +110,60 @@ void NeedleMeter::timerCallback()
     tick();
 }
 
+void NeedleMeter::parentHierarchyChanged()
+{
+    // On a parent, the backdrop carries the parent's background: the meter paints every pixel.
+    setOpaque (getParentComponent() != nullptr);
+}
+
 bool NeedleMeter::tick()
 {
-    powerOn = powerValue->load() > 0.5f;
-
     const auto info = getModeInfo();
-    const auto target = powerOn ? clampToMode (info, info.source->load()) : info.minimum;
-    const auto k = target > needleValue ? 0.45f : 0.1f;
-    needleValue += k * (target - needleValue);
+    const auto ballistics = ballisticsFor (info);
 
-    if (std::abs (needleValue - paintedValue) > 0.01f || powerOn != paintedPowerOn)
+    // With the power off the needle sinks to the low end of its scale.
+    return MeterPoll::poll (
+        *powerValue, powerOn, needleValue, ballistics,
+        [&info] (bool on) { return on ? info.source->load() : info.minimum; },
+        [this] { return Look { needleValue, powerOn }; },
+        painted,
+        [this] (const std::optional<Look>& before, const Look& now) { repaintChange (before, now); });
+}
+
+void NeedleMeter::repaintChange (const std::optional<Look>& before, const Look& now)
+{
+    // The scale and the housing dim with the power: a power change repaints everything.
+    if (! before.has_value() || before->powerOn != now.powerOn)
     {
-        paintedValue = needleValue;
-        paintedPowerOn = powerOn;
         repaint();
-        return true;
+        return;
     }
 
-    return false;
+    const auto info = getModeInfo();
+    repaint (needleRepaintArea (info, before->value).getUnion (needleRepaintArea (info, now.value)));
+
+    if (formatReadout (before->value) != formatReadout (now.value))
+        repaint (readoutArea.getSmallestIntegerContainer());
+}
+
+juce::Point<float> NeedleMeter::pivot() const noexcept
+{
+    return { dialArea.getCentreX(), dialArea.getBottom() - 6.0f };
+}
+
+juce::Point<float> NeedleMeter::needleTip (const ModeInfo& info, float value) const
+{
+    const auto radius = dialArea.getHeight() * 0.7f;
+    const auto p = juce::jlimit (0.0f, 1.0f, (value - info.minimum) / (info.maximum - info.minimum));
+    const auto centre = pivot();
+    return pointOnArc (centre.x, centre.y, needleAngle (p), 0.78f * radius - 7.0f);
+}
+
+juce::Rectangle<int> NeedleMeter::needleRepaintArea (const ModeInfo& info, float value) const
+{
+    // The needle with its halo and the pivot cap over its foot, one more pixel for antialiasing.
+    const auto margin = std::max (needleHaloWidth / 2.0f, pivotCapRadius) + 1.0f;
+    return juce::Rectangle<float> (pivot(), needleTip (info, value)).expanded (margin).getSmallestIntegerContainer();
 }
 
 juce::String NeedleMeter::formatReadout (float value)
@@ -140,7 +184,8 @@ void NeedleMeter::mouseDown (const juce::MouseEvent& event)
 
     // Snap straight to the (new) mode's reading so a mode change shows no travel.
     const auto info = getModeInfo();
-    needleValue = clampToMode (info, info.source->load());
+    needleValue = ballisticsFor (info).clamp (info.source->load());
+    painted = Look { needleValue, powerOn };
     repaint();
 }
 
@@ -165,12 +210,11 @@ void NeedleMeter::resized()
     dialArea = area;
 }
 
-void NeedleMeter::paint (juce::Graphics& g)
+void NeedleMeter::paintStill (juce::Graphics& g, const ModeInfo& info) const
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const auto b = powerOn ? 1.0f : 0.15f;
-    const auto info = getModeInfo();
+    const auto b = powerOn ? 1.0f : dimmedAccentAlpha;
     const auto accent = info.accent;
 
     const juce::Rectangle<float> housing { 1.0f, 1.0f, std::max (w - 2.0f, 0.0f), std::max (h - 2.0f, 0.0f) };
@@ -182,8 +226,7 @@ void NeedleMeter::paint (juce::Graphics& g)
     g.setColour (dialFace);
     g.fillRoundedRectangle (dialArea, 6.0f);
 
-    const auto cx = dialArea.getCentreX();
-    const auto cy = dialArea.getBottom() - 6.0f;
+    const auto [cx, cy] = pivot();
 
     if (powerOn)
     {
@@ -218,27 +261,43 @@ void NeedleMeter::paint (juce::Graphics& g)
                     false);
     }
 
-    const auto p = juce::jlimit (0.0f, 1.0f, (needleValue - info.minimum) / span);
-    const auto tip = pointOnArc (cx, cy, needleAngle (p), 0.78f * radius - 7.0f);
-    const juce::Line<float> needle { { cx, cy }, tip };
-    g.setColour (accent.withAlpha (0.22f * b));
-    g.drawLine (needle, 3.6f);
-    g.setColour (accent.withAlpha (b));
-    g.drawLine (needle, 1.6f);
-
-    g.setColour (pivotCap);
-    g.fillEllipse (cx - 2.6f, cy - 2.6f, 5.2f, 5.2f);
-
-    g.setColour (accent.withAlpha (b));
-    g.setFont (Theme::boldFont (13.0f));
-    g.drawText (formatReadout (needleValue), readoutArea.toNearestInt(), juce::Justification::centred, false);
-
-    Theme::drawClippedGlassReflection (g, dialArea, 6.0f);
-
+    // The buttons sit beside the dial, clear of the needle and the glass.
     if (showModeButtons)
     {
         drawModeButton (g, inputButton, "IN", mode == 0);
         drawModeButton (g, gainReductionButton, "GR", mode == 1);
         drawModeButton (g, outputButton, "OUT", mode == 2);
     }
+}
+
+void NeedleMeter::paint (juce::Graphics& g)
+{
+    const auto b = powerOn ? 1.0f : dimmedAccentAlpha;
+    const auto info = getModeInfo();
+    const auto accent = info.accent;
+
+    // The value the last tick asked to show: a repaint for any other reason shows the same.
+    const auto value = painted.has_value() ? painted->value : needleValue;
+
+    backdrop.draw (g, *this, mode * 2 + (powerOn ? 1 : 0), [this, &info] (juce::Graphics& sg) { paintStill (sg, info); });
+
+    const auto [cx, cy] = pivot();
+    const juce::Line<float> needle { { cx, cy }, needleTip (info, value) };
+    g.setColour (accent.withAlpha (0.22f * b));
+    g.drawLine (needle, needleHaloWidth);
+    g.setColour (accent.withAlpha (b));
+    g.drawLine (needle, 1.6f);
+
+    g.setColour (pivotCap);
+    g.fillEllipse (cx - pivotCapRadius, cy - pivotCapRadius, 2.0f * pivotCapRadius, 2.0f * pivotCapRadius);
+
+    // Shaping the text costs more than the rest: only when the repainted area reaches it.
+    if (g.getClipBounds().intersects (readoutArea.getSmallestIntegerContainer()))
+    {
+        g.setColour (accent.withAlpha (b));
+        g.setFont (Theme::boldFont (13.0f));
+        g.drawText (formatReadout (value), readoutArea.toNearestInt(), juce::Justification::centred, false);
+    }
+
+    Theme::drawClippedGlassReflection (g, dialArea, 6.0f);
 }

@@ -2,10 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MeterBackdrop.h"
+#include "MeterPoll.h"
+
 #include <atomic>
+#include <optional>
 
 // Moving-needle meter on a 124-degree arc showing input level, gain reduction or output level,
-// with optional "IN" / "GR" / "OUT" mode buttons. Polled on its own 33 ms timer (message thread).
+// with optional "IN" / "GR" / "OUT" mode buttons. Polled on its own timer (message thread); a tick
+// repaints only the needle's old and new places and the readout.
 class NeedleMeter final : public juce::Component,
                           private juce::Timer
 {
@@ -46,12 +51,28 @@ private:
         juce::Colour accent;
         const float* scaleMarks;
         int numScaleMarks;
-        const char* buttonLabel;
+    };
+
+    // What a tick may change: the needle (and with it the readout) and the power. Any move of the
+    // needle counts, so a full repaint always shows what the last repaint showed; a settled needle
+    // stops moving and repainting.
+    struct Look
+    {
+        float value;
+        bool powerOn;
+
+        bool operator== (const Look& other) const { return juce::exactlyEqual (value, other.value) && powerOn == other.powerOn; }
     };
 
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+    void repaintChange (const std::optional<Look>& before, const Look& now);
+    juce::Point<float> pivot() const noexcept;
+    juce::Point<float> needleTip (const ModeInfo& info, float value) const;
+    juce::Rectangle<int> needleRepaintArea (const ModeInfo& info, float value) const;
+    void paintStill (juce::Graphics& g, const ModeInfo& info) const;
     ModeInfo getModeInfo() const;
-    static float clampToMode (const ModeInfo& info, float value);
+    static MeterPoll::Ballistics ballisticsFor (const ModeInfo& info);
 
     const std::atomic<float>* inputSource;
     const std::atomic<float>* gainReductionSource;
@@ -61,13 +82,13 @@ private:
     bool showModeButtons;
     int mode;
     float needleValue = 0.0f;
-    float paintedValue = -999.0f;   // no mode reaches it: the first tick always repaints
-    bool paintedPowerOn = true;
+    std::optional<Look> painted;   // none yet: the first tick always repaints
     juce::Rectangle<float> dialArea;
     juce::Rectangle<float> inputButton;
     juce::Rectangle<float> gainReductionButton;
     juce::Rectangle<float> outputButton;
     juce::Rectangle<float> readoutArea;
+    MeterBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeedleMeter)
 };

@@ -1,10 +1,11 @@
 #include "NuclearLogo.h"
 
+#include "MeterPoll.h"
 #include "Theme.h"
 
 namespace
 {
-constexpr int pollIntervalMs = 33;
+constexpr int pollIntervalMs = MeterPoll::intervalMs;
 constexpr float glitchDecayPerTick = 0.045f;
 const juce::Colour logoAmber { 0xffffc400 };
 const juce::Colour ghostRed = Theme::Palette::pureRed;

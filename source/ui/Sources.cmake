@@ -7,6 +7,7 @@ target_sources(VorlakQ7
         source/ui/TamskAudioProcessorEditor.cpp
         source/ui/EditorLayout.cpp
         source/ui/Theme.cpp
+        source/ui/MeterBackdrop.cpp
         source/ui/CyberpunkLookAndFeel.cpp
         source/ui/VuScale.cpp
         source/ui/PowerButton.cpp

@@ -23,7 +23,7 @@ const LevelTable& levelTable()
                                       { 0.25f, juce::Colour (0xff39ff6a) },
                                       { 0.5f, juce::Colour (0xfff5e642) },
                                       { 0.75f, juce::Colour (0xffff8c1a) },
-                                      { 1.0f, juce::Colour (0xffff3b30) } } };
+                                      { 1.0f, Palette::red } } };
     return table;
 }
 } // namespace
@@ -134,10 +134,15 @@ juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float hei
     g.setGradientFill (juce::ColourGradient (Palette::bezelTop, 0.0f, 0.0f, Palette::bezelBottom, 0.0f, height, false));
     g.drawRoundedRectangle ({ 1.0f, 1.0f, std::max (width - 2.0f, 0.0f), std::max (height - 2.0f, 0.0f) }, 7.0f, 2.5f);
 
-    const juce::Rectangle<float> window { 3.0f, 3.0f, std::max (width - 6.0f, 0.0f), std::max (height - 6.0f, 0.0f) };
-    g.setColour (juce::Colour (0x80000000));
+    const auto window = meterWindow (width, height);
+    g.setColour (Palette::black.withAlpha ((juce::uint8) 0x80));
     g.drawRoundedRectangle (window, 5.0f, 1.0f);
     return window;
+}
+
+juce::Rectangle<float> meterWindow (float width, float height)
+{
+    return { 3.0f, 3.0f, std::max (width - 6.0f, 0.0f), std::max (height - 6.0f, 0.0f) };
 }
 
 void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area)

@@ -57,8 +57,9 @@ void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colou
 // One LED of a meter row: lit as drawLed, or an unlit lamp in a dark housing ring.
 void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
 // The double bezel of the LED displays over a width x height component; returns the glass window
-// inside it (its corner is 5 px).
+// inside it (its corner is 5 px), which meterWindow gives without drawing.
 juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float height);
+juce::Rectangle<float> meterWindow (float width, float height);
 void drawGlassReflection (juce::Graphics& g, juce::Rectangle<float> area);
 // The glass reflection clipped to a rounded window; the context's state is as it was afterwards.
 void drawClippedGlassReflection (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize);

@@ -80,19 +80,19 @@ TEST_F (DiodeMeterTest, AmountsOutsideZeroToOneAreClamped)
     EXPECT_NEAR (meter.getDisplayAmount(), 0.0f, 1.0e-5f);
 }
 
-TEST_F (DiodeMeterTest, RepaintsOnlyPastTheThresholdOrOnAPowerChange)
+TEST_F (DiodeMeterTest, RepaintsWhileTheAmountMovesAndStopsOnceSettled)
 {
     EXPECT_TRUE (meter.tick()) << "the first tick repaints even at 0";
     EXPECT_FALSE (meter.tick());
 
-    amount = 0.003f;   // moves the display by 0.00135
-    EXPECT_FALSE (meter.tick());
-    amount = 0.01f;
+    amount = 0.003f;   // moves the display by 0.00135: a third of a pixel at the end of the bar
     EXPECT_TRUE (meter.tick());
+
+    settleAt (0.4f);
+    EXPECT_FALSE (meter.tick()) << "settled";
 
     power = 0.0f;
     const auto before = meter.getDisplayAmount();
-    amount = before;
     EXPECT_TRUE (meter.tick());
     EXPECT_EQ (meter.getDisplayAmount(), before) << "power does not reset the shown amount";
 }

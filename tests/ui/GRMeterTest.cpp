@@ -77,17 +77,27 @@ TEST_F (GRMeterTest, LitLedsFollowTheGainReduction)
     }
 }
 
-TEST_F (GRMeterTest, RepaintsOnlyPastTwoHundredthsOfADbOrOnAPowerChange)
+TEST_F (GRMeterTest, RepaintsOnlyWhenTheLitCountOrThePowerChanges)
 {
     EXPECT_TRUE (meter.tick()) << "the first tick repaints even at 0 dB";
     EXPECT_FALSE (meter.tick());
 
-    gainReduction = 0.02f;
-    EXPECT_FALSE (meter.tick());
-    gainReduction = 0.025f;
-    EXPECT_TRUE (meter.tick());
-    gainReduction = 0.01f;
-    EXPECT_FALSE (meter.tick()) << "0.015 dB below the last painted value";
+    // One LED per 2/3 dB, lit from a third of a dB on.
+    struct Case
+    {
+        float gainReductionDb;
+        bool repaints;
+    };
+
+    const Case cases[] = {
+        { 0.3f, false }, { 0.34f, true }, { 0.9f, false }, { 1.0f, true }, { 0.5f, true }, { 0.34f, false }, { 0.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        gainReduction = c.gainReductionDb;
+        EXPECT_EQ (meter.tick(), c.repaints) << c.gainReductionDb;
+    }
 
     power = 0.0f;
     EXPECT_TRUE (meter.tick()) << "a power change repaints with the value unchanged";

@@ -75,24 +75,44 @@ struct LevelMeterTest : ::testing::Test
 };
 } // namespace
 
-TEST_F (LevelMeterTest, FirstTickRepaintsThenOnlyMovesPastThreeHundredthsOfADb)
+TEST_F (LevelMeterTest, RepaintsOnlyWhenWhatItShowsChanges)
 {
     EXPECT_TRUE (meter.tick (startMs)) << "the first tick repaints even at the floor";
     EXPECT_FALSE (meter.tick (startMs));
 
-    settleAt (-20.0f);
+    // -20 dB lights 10 segments and reads "-20.0"; the readout has a tenth of a dB to go either
+    // way before its text changes, the segments a good deal more.
+    settleAt (-20.02f);
+    ASSERT_EQ (LevelMeter::formatReadout (meter.getDisplayDb(), -60.0f, true), "-20.0");
     markPainted();
-    EXPECT_FALSE (meter.tick (startMs));
 
-    // Steps of 0.02 dB accumulate against the last painted value, not the last tick.
-    auto riseByTwoHundredths = [this]
+    struct Case
     {
-        level = meter.getDisplayDb() + 0.02f / 0.6f;
-        return meter.tick (startMs);
+        float shownDb;
+        bool repaints;
     };
-    EXPECT_FALSE (riseByTwoHundredths());
-    EXPECT_TRUE (riseByTwoHundredths());
-    EXPECT_FALSE (riseByTwoHundredths());
+
+    const Case cases[] = {
+        { -20.04f, false },   // same text, same segments
+        { -19.97f, false },
+        { -20.06f, true },    // "-20.1"
+        { -20.08f, false },
+        { -19.94f, true },    // "-19.9"
+        { -12.0f, true },     // segments and text
+    };
+
+    for (const auto& c : cases)
+    {
+        // One tick reaching exactly the wanted value: a rise covers 0.6 of the distance, a fall 0.12.
+        const auto from = meter.getDisplayDb();
+        level = from + (c.shownDb - from) / (c.shownDb > from ? 0.6f : 0.12f);
+        EXPECT_EQ (meter.tick (startMs), c.repaints) << c.shownDb;
+        EXPECT_NEAR (meter.getDisplayDb(), c.shownDb, 1.0e-4f);
+    }
+
+    power = 0.0f;
+    level = meter.getDisplayDb();
+    EXPECT_TRUE (meter.tick (startMs)) << "a power change repaints with the level unchanged";
 }
 
 TEST_F (LevelMeterTest, SmoothsWithFastRiseAndSlowFall)

@@ -129,18 +129,19 @@ TEST_F (NeedleMeterTest, BallisticsRiseFasterThanTheyFall)
     EXPECT_NEAR (meter.getNeedleValue(), 9.0f, 1.0e-5f);
 }
 
-TEST_F (NeedleMeterTest, RepaintsOnlyPastOneHundredthOrOnAPowerChange)
+TEST_F (NeedleMeterTest, RepaintsWhileTheNeedleMovesAndStopsOnceSettled)
 {
     meter.tick();
     sources.gainReduction = 0.02f;   // the needle moves 0.009
-    EXPECT_FALSE (meter.tick());
-    EXPECT_TRUE (meter.tick()) << "the moves accumulate against the last painted value";
+    EXPECT_TRUE (meter.tick());
 
-    click ({ 50.0f, 30.0f });
-    meter.tick();
+    settle();
+    EXPECT_FALSE (meter.tick()) << "settled";
+
     sources.power = 0.0f;
-    sources.gainReduction = meter.getNeedleValue();
     EXPECT_TRUE (meter.tick()) << "power off repaints";
+    settle();
+    EXPECT_FALSE (meter.tick()) << "sunk to the low end";
 }
 
 TEST_F (NeedleMeterInInputModeTest, ReadingsOutsideTheRangePinTheNeedle)

@@ -83,6 +83,49 @@ inline bool isBlank (const juce::Image& image)
     return imagesEqual (image, makeImage (image.getWidth(), image.getHeight()));
 }
 
+// Stands in for a window: installed on the top component, collects the areas it and its children
+// invalidate.
+class DirtyRegionRecorder final : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        dirty.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    void clear()
+    {
+        dirty.clear();
+        everything = false;
+    }
+
+    juce::RectangleList<int> dirty;
+    bool everything = false;
+};
+
+// Two images of the same size alike to within a tolerance on every channel of every pixel; the
+// failure names the first pixel that is not.
+inline ::testing::AssertionResult imagesNear (const juce::Image& actual, const juce::Image& expected, int tolerance)
+{
+    if (actual.getBounds() != expected.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ";
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+        for (int x = 0; x < actual.getWidth(); ++x)
+            if (auto near = coloursNear (actual.getPixelAt (x, y), expected.getPixelAt (x, y), tolerance); ! near)
+                return ::testing::AssertionFailure() << "at " << x << ", " << y << ": " << near.message();
+
+    return ::testing::AssertionSuccess();
+}
+
 inline juce::MouseEvent mouseEventAt (juce::Component& component,
                                       juce::Point<float> position,
                                       juce::ModifierKeys modifiers = juce::ModifierKeys())
