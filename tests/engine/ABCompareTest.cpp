@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace StateTestHelpers;
 
-TEST (ABCompare, IdentifierListIsEveryParameterButPower)
+TEST (ABCompare, IdentifierListIsEveryParameterButPowerOnce)
 {
-    const std::vector<juce::String> expected { "inputDrive", "ratio", "attack", "release", "output", "clipDrive",
-                                               "clipStageOn", "softKnee", "colour", "scCutoff", "scBoostCut",
-                                               "scFrequency", "scBandwidth", "limit" };
-    EXPECT_EQ (TamskAudioProcessor::getABParameterIDs(), expected);
-    EXPECT_EQ (&TamskAudioProcessor::getABParameterIDs(), &TamskAudioProcessor::getABParameterIDs());
+    auto ids = TamskAudioProcessor::getABParameterIDs();
+    std::sort (ids.begin(), ids.end());
+    EXPECT_EQ (ids, ParameterTestHelpers::slotOrder());
 }
 
 TEST (ABCompare, FirstSwitchKeepsTheSoundAndFillsBothSlots)

@@ -142,10 +142,7 @@ Counts countDuring (Function&& f)
     return { allocations.load(), mutexLocks.load() };
 }
 
-void setRaw (TamskAudioProcessor& p, const char* id, float value)
-{
-    p.parameters.getRawParameterValue (id)->store (value);
-}
+using ParameterTestHelpers::setRaw;
 } // namespace
 
 TEST (RealtimeSignalChain, CountersSeeAllocationsAndLocks)
