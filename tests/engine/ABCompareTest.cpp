@@ -41,13 +41,13 @@ TEST (ABCompare, EachSlotKeepsItsOwnKnobSettings)
     setPlain (p, "scFrequency", 3000.0f);
 
     p.toggleABSlot(); // back to A
-    EXPECT_FALSE (p.usingSlotB);
+    EXPECT_FALSE (p.isUsingSlotB());
     EXPECT_NEAR (plain (p, "ratio"), 2.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "scFrequency"), 650.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "limit"), 1.0f, 1.0e-3f);
 
     p.toggleABSlot(); // to B again
-    EXPECT_TRUE (p.usingSlotB);
+    EXPECT_TRUE (p.isUsingSlotB());
     EXPECT_NEAR (plain (p, "ratio"), 7.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "scFrequency"), 3000.0f, 1.0e-3f);
 }
