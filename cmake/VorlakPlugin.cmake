@@ -63,3 +63,32 @@ target_link_libraries(VorlakQ7
     INTERFACE
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# Every program that links vorlak_shared compiles the shared code itself, with the same commands as
+# the others built with the same flags, so ccache serves all but the first. With a cold cache,
+# programs building side by side would each compile it; so each waits for the first one: call this
+# once every target is defined. The plug-in compiles with its own definitions and is left alone.
+function(vorlak_compile_shared_code_once)
+    set(directories "${PROJECT_SOURCE_DIR}")
+    set(first "")
+
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+
+        foreach(target IN LISTS targets)
+            get_target_property(libraries ${target} LINK_LIBRARIES)
+            if(target STREQUAL "VorlakQ7" OR NOT "vorlak_shared" IN_LIST libraries)
+                continue()
+            endif()
+
+            if(first)
+                add_dependencies(${target} ${first})
+            else()
+                set(first ${target})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
