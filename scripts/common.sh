@@ -11,8 +11,9 @@ export CCACHE_NOHASHDIR=1
 configure_and_build() # preset [targets...]
 {
     local preset="$1"; shift
-    cmake --preset "$preset" -DVORLAK_DEPS_DIR="$deps" > "build-$preset.configure.log" 2>&1 \
-        || { cat "build-$preset.configure.log"; return 1; }
+    local log="build/$preset-configure.log"
+    mkdir -p build
+    cmake --preset "$preset" -DVORLAK_DEPS_DIR="$deps" > "$log" 2>&1 || { cat "$log"; return 1; }
     if [ $# -gt 0 ]; then
         cmake --build --preset "$preset" --target "$@"
     else

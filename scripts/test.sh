@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything twice (Release, and Debug with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test of both builds under a virtual display; then builds the saved-state fuzzer
-# with clang and runs it for about a minute.
+# and runs every test of both builds under a virtual display; then the engine and state tests
+# under ThreadSanitizer; then builds the saved-state fuzzer with clang and runs it for about a
+# minute. The sanitizers' options come with each test preset (CMakePresets.json), so a ctest run
+# by hand behaves the same.
 source "$(dirname "$0")/common.sh"
-
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$repo/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
 passed=0
 failed=0
-for preset in release asan fuzz; do
+for preset in release asan tsan fuzz; do
     echo "=== $preset: build"
     configure_and_build "$preset"
     echo "=== $preset: tests"

@@ -117,8 +117,16 @@ const std::vector<juce::String>& TamskAudioProcessor::getABParameterIDs()
     return ids;
 }
 
+bool TamskAudioProcessor::isUsingSlotB() const
+{
+    const juce::ScopedLock lock (abSlotLock);
+    return usingSlotB;
+}
+
 void TamskAudioProcessor::toggleABSlot()
 {
+    const juce::ScopedLock lock (abSlotLock);
+
     auto& current = usingSlotB ? slotB : slotA;
     storeLiveValues (parameters, current);
 
@@ -136,6 +144,8 @@ void TamskAudioProcessor::toggleABSlot()
 
 void TamskAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (abSlotLock);
+
     auto state = parameters.copyState();
     storeLiveValues (parameters, usingSlotB ? slotB : slotA);
 
@@ -166,6 +176,8 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     if (! tree.isValid() || ! holdsEveryParameter (tree, parameters, getParameters()))
         return;
+
+    const juce::ScopedLock lock (abSlotLock);
 
     slotA.clear();
     slotB.clear();

@@ -1,5 +1,5 @@
-target_sources(VorlakQ7
-    PRIVATE
+target_sources(vorlak_shared
+    INTERFACE
         source/engine/ChannelChain.cpp
         source/engine/ChannelState.cpp
         source/engine/MeterReset.cpp

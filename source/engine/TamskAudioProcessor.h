@@ -46,6 +46,8 @@ public:
 
     // Stores the live values in the active A/B slot and loads the other one (message thread).
     void toggleABSlot();
+    // Which slot is active, read under the slot lock: a host may restore a state on another thread.
+    bool isUsingSlotB() const;
     // Every parameter but "power", in the order the A/B slots and the saved state walk them.
     static const std::vector<juce::String>& getABParameterIDs();
 
@@ -63,10 +65,15 @@ public:
     std::atomic<bool> outputClipped { false };
     std::atomic<juce::uint32> lastProcessTimeMs { 0 };
 
-    // A/B slots: parameter identifier to normalised value. Message thread and state calls only.
+    // A/B slots: parameter identifier to normalised value. The toggle (message thread) and the state
+    // calls (any thread the host picks) change them while holding abSlotLock; the audio thread never
+    // touches them. Read them from elsewhere under that lock, or through isUsingSlotB().
     std::map<juce::String, float> slotA;
     std::map<juce::String, float> slotB;
     bool usingSlotB = false;
+
+    // Recursive: the toggle notifies the host while holding it, and a host may save from that call.
+    juce::CriticalSection abSlotLock;
 
     // Per-channel records, sized by prepareToPlay; audio side only.
     std::vector<ChannelState> channelStates;

@@ -1,5 +1,5 @@
-target_sources(VorlakQ7
-    PRIVATE
+target_sources(vorlak_shared
+    INTERFACE
         source/ui/DiodeMeter.cpp
         source/ui/GRMeter.cpp
         source/ui/LevelMeter.cpp

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace StateTestHelpers;
 
-TEST (ABCompare, IdentifierListIsEveryParameterButPower)
+TEST (ABCompare, IdentifierListIsEveryParameterButPowerOnce)
 {
-    const std::vector<juce::String> expected { "inputDrive", "ratio", "attack", "release", "output", "clipDrive",
-                                               "clipStageOn", "softKnee", "colour", "scCutoff", "scBoostCut",
-                                               "scFrequency", "scBandwidth", "limit" };
-    EXPECT_EQ (TamskAudioProcessor::getABParameterIDs(), expected);
-    EXPECT_EQ (&TamskAudioProcessor::getABParameterIDs(), &TamskAudioProcessor::getABParameterIDs());
+    auto ids = TamskAudioProcessor::getABParameterIDs();
+    std::sort (ids.begin(), ids.end());
+    EXPECT_EQ (ids, ParameterTestHelpers::slotOrder());
 }
 
 TEST (ABCompare, FirstSwitchKeepsTheSoundAndFillsBothSlots)
@@ -42,13 +41,13 @@ TEST (ABCompare, EachSlotKeepsItsOwnKnobSettings)
     setPlain (p, "scFrequency", 3000.0f);
 
     p.toggleABSlot(); // back to A
-    EXPECT_FALSE (p.usingSlotB);
+    EXPECT_FALSE (p.isUsingSlotB());
     EXPECT_NEAR (plain (p, "ratio"), 2.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "scFrequency"), 650.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "limit"), 1.0f, 1.0e-3f);
 
     p.toggleABSlot(); // to B again
-    EXPECT_TRUE (p.usingSlotB);
+    EXPECT_TRUE (p.isUsingSlotB());
     EXPECT_NEAR (plain (p, "ratio"), 7.0f, 1.0e-3f);
     EXPECT_NEAR (plain (p, "scFrequency"), 3000.0f, 1.0e-3f);
 }

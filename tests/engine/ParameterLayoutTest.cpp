@@ -1,3 +1,4 @@
+#include "../ParameterTestHelpers.h"
 #include "engine/RatioTable.h"
 #include "engine/TamskAudioProcessor.h"
 
@@ -30,17 +31,15 @@ const ExpectedFloat expectedFloats[] = {
 TEST (ParameterLayout, HostSeesFifteenParametersInOrder)
 {
     TamskAudioProcessor processor;
-    const juce::StringArray expectedIds { "inputDrive", "ratio", "attack", "release", "output", "colour", "clipDrive",
-                                          "clipStageOn", "softKnee", "scCutoff", "scBoostCut", "scFrequency",
-                                          "scBandwidth", "power", "limit" };
+    const auto& expectedIds = ParameterTestHelpers::hostOrder;
     const auto& params = processor.getParameters();
-    ASSERT_EQ (params.size(), expectedIds.size());
+    ASSERT_EQ (static_cast<size_t> (params.size()), expectedIds.size());
 
     for (int i = 0; i < params.size(); ++i)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
         ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), expectedIds[i]) << "index " << i;
+        EXPECT_EQ (withId->getParameterID(), juce::String (expectedIds[static_cast<size_t> (i)])) << "index " << i;
         EXPECT_EQ (withId->getVersionHint(), 1) << withId->getParameterID();
     }
 }

@@ -18,20 +18,7 @@ juce::StringArray propertyNames (const juce::ValueTree& tree)
     return names;
 }
 
-const char* const mapOrder[] = { "attack", "clipDrive", "clipStageOn", "colour", "inputDrive", "limit", "output",
-                                 "ratio", "release", "scBandwidth", "scBoostCut", "scCutoff", "scFrequency", "softKnee" };
-
-// A processor far from its defaults: slot B active, both slots different, live values changed since.
-void makeBusy (TamskAudioProcessor& p)
-{
-    setPlain (p, "inputDrive", 12.5f);
-    setPlain (p, "ratio", 8.0f);
-    setPlain (p, "power", 0.0f);
-    p.toggleABSlot();
-    setPlain (p, "attack", 0.5f);
-    setPlain (p, "clipStageOn", 1.0f);
-    setPlain (p, "scBandwidth", 4.2f);
-}
+const auto mapOrder = ParameterTestHelpers::slotOrder();
 } // namespace
 
 TEST (ProcessorState, FreshSaveHoldsTheLiveValuesInSlotAOnly)
@@ -46,16 +33,16 @@ TEST (ProcessorState, FreshSaveHoldsTheLiveValuesInSlotAOnly)
     EXPECT_EQ (ab.getNumChildren(), 0);
 
     juce::StringArray expected { "usingSlotB" };
-    for (auto* id : mapOrder)
-        expected.add (juce::String ("A_") + id);
+    for (const auto& id : mapOrder)
+        expected.add ("A_" + id);
     EXPECT_EQ (propertyNames (ab), expected);
 
     EXPECT_TRUE (ab.getProperty ("usingSlotB").isBool());
     EXPECT_FALSE (static_cast<bool> (ab.getProperty ("usingSlotB")));
 
-    for (auto* id : mapOrder)
+    for (const auto& id : mapOrder)
     {
-        const auto value = ab.getProperty (juce::String ("A_") + id);
+        const auto value = ab.getProperty ("A_" + id);
         EXPECT_TRUE (value.isDouble()) << id;
         EXPECT_EQ (static_cast<double> (value), static_cast<double> (param (p, id).getValue())) << id;
     }
@@ -69,12 +56,15 @@ TEST (ProcessorState, PropertiesAreWrittenFlagThenSlotAThenSlotBInMapOrder)
 
     juce::StringArray expected { "usingSlotB" };
     for (auto* prefix : { "A_", "B_" })
-        for (auto* id : mapOrder)
-            expected.add (juce::String (prefix) + id);
+        for (const auto& id : mapOrder)
+            expected.add (prefix + id);
 
-    EXPECT_EQ (propertyNames (ab), expected);
-    EXPECT_LT (expected.indexOf ("A_scBandwidth"), expected.indexOf ("A_scBoostCut"));
-    EXPECT_EQ (expected.indexOf ("A_softKnee"), 14);
+    const auto written = propertyNames (ab);
+    EXPECT_EQ (written, expected);
+
+    // Two facts of the map order checked on what was written, not on the sorted list above.
+    EXPECT_LT (written.indexOf ("A_scBandwidth"), written.indexOf ("A_scBoostCut"));
+    EXPECT_EQ (written.indexOf ("A_softKnee"), 14);
     EXPECT_TRUE (static_cast<bool> (ab.getProperty ("usingSlotB")));
 }
 

@@ -149,10 +149,7 @@ Counts countDuring (Function&& f)
     return { allocations.load(), mutexLocks.load() };
 }
 
-void setRaw (TamskAudioProcessor& p, const char* id, float value)
-{
-    p.parameters.getRawParameterValue (id)->store (value);
-}
+using ParameterTestHelpers::setRaw;
 
 // Every stage on and both detector filters in the chain.
 Settings everyStage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ParameterTestHelpers.h"
 #include "engine/ChannelChain.h"
 #include "engine/ParamIDs.h"
 #include "engine/RatioTable.h"
@@ -36,7 +37,7 @@ struct Settings
 // parameters' intervals; the message-thread side of the parameters is not involved).
 inline void apply (TamskAudioProcessor& p, const Settings& s)
 {
-    auto set = [&p] (const char* id, float v) { p.parameters.getRawParameterValue (id)->store (v); };
+    auto set = [&p] (const char* id, float v) { ParameterTestHelpers::setRaw (p, id, v); };
     set (ParamIDs::inputDrive, s.inputDrive);
     set (ParamIDs::ratio, s.ratioIndex);
     set (ParamIDs::attack, s.attack);

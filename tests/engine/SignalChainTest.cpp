@@ -69,10 +69,7 @@ void process (TamskAudioProcessor& p, juce::AudioBuffer<float>& buffer)
     p.processBlock (buffer, midi);
 }
 
-void setRaw (TamskAudioProcessor& p, const char* id, float value)
-{
-    p.parameters.getRawParameterValue (id)->store (value);
-}
+using ParameterTestHelpers::setRaw;
 
 float dbToGain (double db) { return static_cast<float> (std::pow (10.0, db / 20.0)); }
 } // namespace

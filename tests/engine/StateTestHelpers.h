@@ -39,6 +39,19 @@ using ParameterTestHelpers::param;
 using ParameterTestHelpers::plain;
 using ParameterTestHelpers::setPlain;
 
+// A processor far from its defaults: power off, slot B active, both slots different, and live
+// values changed since the switch.
+inline void makeBusy (TamskAudioProcessor& p)
+{
+    setPlain (p, "inputDrive", 12.5f);
+    setPlain (p, "ratio", 8.0f);
+    setPlain (p, "power", 0.0f);
+    p.toggleABSlot();
+    setPlain (p, "attack", 0.5f);
+    setPlain (p, "clipStageOn", 1.0f);
+    setPlain (p, "scBandwidth", 4.2f);
+}
+
 // Everything a save carries: the normalised value of all fifteen parameters, both slots, the flag.
 struct Snapshot
 {

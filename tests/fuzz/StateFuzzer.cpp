@@ -69,10 +69,7 @@ struct Fixture
     Fixture()
     {
         // Start every input from a processor away from its defaults: slot B active, power off.
-        setPlain (target, "ratio", 8.0f);
-        setPlain (target, "power", 0.0f);
-        target.toggleABSlot();
-        setPlain (target, "attack", 0.5f);
+        makeBusy (target);
         startState = save (target);
     }
 

@@ -1,23 +1,17 @@
+#include "../ParameterTestHelpers.h"
 #include "InProcessRender.h"
 #include "RenderJob.h"
 #include "VorlakVst3.h"
 
 namespace
 {
-// Host parameter indices, in the order the host lists them.
-enum Param
-{
-    inputDrive, ratio, attack, release, output, colour, clipDrive, clipStageOn, softKnee,
-    scCutoff, scBoostCut, scFrequency, scBandwidth, power, limit
-};
-
 struct ChainCase
 {
     const char* what;
     double sampleRate;
     int blockSize;
     int numChannels;
-    std::vector<std::pair<int, float>> parameters; // normalised values
+    std::vector<std::pair<const char*, float>> parameters; // identifier, normalised value
 };
 } // namespace
 
@@ -27,11 +21,11 @@ TEST_F (HostedVorlakTest, SignalChainRendersMatchTheInProcessProcessor)
 {
     const ChainCase cases[] = {
         { "every stage, soft knee", 44100.0, 256, 2,
-          { { scCutoff, 0.5f }, { scBoostCut, 0.75f }, { scFrequency, 0.4f }, { colour, 0.5f }, { clipStageOn, 1.0f },
-            { clipDrive, 0.25f }, { softKnee, 1.0f }, { inputDrive, 0.7f } } },
-        { "limiter, mono, 96 kHz", 96000.0, 480, 1, { { clipStageOn, 1.0f }, { limit, 1.0f }, { output, 0.8f } } },
-        { "VORLAK, fastest attack", 48000.0, 333, 2, { { ratio, 1.0f }, { attack, 0.0f }, { release, 0.0f }, { inputDrive, 0.8f } } },
-        { "power off", 48000.0, 512, 2, { { power, 0.0f }, { colour, 1.0f }, { clipStageOn, 1.0f } } },
+          { { "scCutoff", 0.5f }, { "scBoostCut", 0.75f }, { "scFrequency", 0.4f }, { "colour", 0.5f }, { "clipStageOn", 1.0f },
+            { "clipDrive", 0.25f }, { "softKnee", 1.0f }, { "inputDrive", 0.7f } } },
+        { "limiter, mono, 96 kHz", 96000.0, 480, 1, { { "clipStageOn", 1.0f }, { "limit", 1.0f }, { "output", 0.8f } } },
+        { "VORLAK, fastest attack", 48000.0, 333, 2, { { "ratio", 1.0f }, { "attack", 0.0f }, { "release", 0.0f }, { "inputDrive", 0.8f } } },
+        { "power off", 48000.0, 512, 2, { { "power", 0.0f }, { "colour", 1.0f }, { "clipStageOn", 1.0f } } },
     };
 
     for (const auto& c : cases)
@@ -43,7 +37,8 @@ TEST_F (HostedVorlakTest, SignalChainRendersMatchTheInProcessProcessor)
         RenderJob job;
         job.sampleRate = c.sampleRate;
         job.blockSize = c.blockSize;
-        job.parameters = c.parameters;
+        for (const auto& [id, value] : c.parameters)
+            job.parameters.emplace_back (ParameterTestHelpers::hostIndex (id), value);
         job.input = makeTestSignal (c.numChannels, static_cast<int> (c.sampleRate * 0.5), c.sampleRate);
 
         juce::AudioBuffer<float> hosted, inProcess;

@@ -1,15 +1,12 @@
+#include "../ParameterTestHelpers.h"
 #include "VorlakVst3.h"
 
 namespace
 {
-constexpr int numOwnParameters = 15;
+using ParameterTestHelpers::hostIndex;
+using ParameterTestHelpers::hostOrder;
 
-// The host lists the parameters in this order.
-const char* const hostOrder[] = { "inputDrive", "ratio", "attack", "release", "output", "colour", "clipDrive", "clipStageOn",
-                                  "softKnee", "scCutoff", "scBoostCut", "scFrequency", "scBandwidth", "power", "limit" };
-
-const char* const slotOrder[] = { "attack", "clipDrive", "clipStageOn", "colour", "inputDrive", "limit", "output",
-                                  "ratio", "release", "scBandwidth", "scBoostCut", "scCutoff", "scFrequency", "softKnee" };
+constexpr int numOwnParameters = static_cast<int> (hostOrder.size());
 
 juce::MemoryBlock saveThroughHost (juce::AudioPluginInstance& instance)
 {
@@ -94,9 +91,11 @@ void expectSameValues (const std::vector<float>& actual, const std::vector<float
 // its parameter's grid (the plug-in snaps to the grid, the host keeps what it set).
 void changeParameters (juce::AudioPluginInstance& instance)
 {
-    const std::pair<int, float> changes[] = { { 0, 0.8f }, { 1, 1.0f }, { 4, 0.25f }, { 5, 0.5f }, { 7, 1.0f }, { 12, 0.9f }, { 13, 0.0f } };
-    for (const auto& [index, value] : changes)
-        instance.getParameters()[index]->setValueNotifyingHost (value);
+    const std::pair<const char*, float> changes[] = { { "inputDrive", 0.8f }, { "ratio", 1.0f },  { "output", 0.25f },
+                                                      { "colour", 0.5f },     { "clipStageOn", 1.0f }, { "scBandwidth", 0.9f },
+                                                      { "power", 0.0f } };
+    for (const auto& [id, value] : changes)
+        instance.getParameters()[hostIndex (id)]->setValueNotifyingHost (value);
 }
 } // namespace
 
@@ -115,7 +114,7 @@ TEST_F (HostedVorlakTest, HostStateCarriesTheParametersAndTheActiveSlot)
     const auto& params = instance->getParameters();
     for (int i = 0; i < numOwnParameters; ++i)
     {
-        const juce::String id = hostOrder[i];
+        const juce::String id = hostOrder[static_cast<size_t> (i)];
         if (id == "power")
             continue;
         EXPECT_NEAR (static_cast<double> (ab.getProperty ("A_" + id)), params[i]->getValue(), 1.0e-6) << id;
@@ -132,11 +131,11 @@ TEST_F (HostedVorlakTest, SavedProjectReopensWithParametersBothSlotsAndTheActive
     // As saved after a switch to slot B: the live values in slot B, other settings in slot A.
     auto ab = tree.getChildWithName ("AB_COMPARE");
     ab.setProperty ("usingSlotB", true, nullptr);
-    for (auto* id : slotOrder)
+    for (const auto& id : ParameterTestHelpers::slotOrder())
     {
-        const auto live = ab.getProperty (juce::String ("A_") + id);
-        ab.setProperty (juce::String ("A_") + id, 0.125, nullptr);
-        ab.setProperty (juce::String ("B_") + id, live, nullptr);
+        const auto live = ab.getProperty ("A_" + id);
+        ab.setProperty ("A_" + id, 0.125, nullptr);
+        ab.setProperty ("B_" + id, live, nullptr);
     }
     const auto project = withComponentBytes (hostState, joinComponentBytes (tree, trailer));
 
@@ -145,7 +144,7 @@ TEST_F (HostedVorlakTest, SavedProjectReopensWithParametersBothSlotsAndTheActive
     restoreThroughHost (*reopened, project);
 
     expectSameValues (ownValues (*reopened), ownValues (*instance));
-    EXPECT_EQ (reopened->getParameters()[13]->getValue(), 0.0f); // power stays off
+    EXPECT_EQ (reopened->getParameters()[hostIndex ("power")]->getValue(), 0.0f); // power stays off
 
     // Saving again gives back the same tree: both slots and the flag survived the round trip.
     const auto [again, againTrailer] = splitComponentBytes (componentBytes (saveThroughHost (*reopened)));
