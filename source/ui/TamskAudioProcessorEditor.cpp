@@ -102,7 +102,7 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     // Only a press on the inactive half switches slots; either way the switch shows the pressed half.
     abSwitch.onChange = [this] (bool toB)
     {
-        if (toB != processorUsesSlotB())
+        if (toB != audioProcessor.isUsingSlotB())
             audioProcessor.toggleABSlot();
 
         abSwitch.showingB = toB;
@@ -128,14 +128,9 @@ TamskAudioProcessorEditor::~TamskAudioProcessorEditor()
     cancelPendingUpdate();
 }
 
-bool TamskAudioProcessorEditor::processorUsesSlotB() const
-{
-    return audioProcessor.usingSlotB;
-}
-
 void TamskAudioProcessorEditor::showActiveSlot()
 {
-    abSwitch.showingB = processorUsesSlotB();
+    abSwitch.showingB = audioProcessor.isUsingSlotB();
     abSwitch.repaint();
 }
 
@@ -147,7 +142,7 @@ void TamskAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
 
 void TamskAudioProcessorEditor::handleAsyncUpdate()
 {
-    if (abSwitch.showingB != processorUsesSlotB())
+    if (abSwitch.showingB != audioProcessor.isUsingSlotB())
         showActiveSlot();
 }
 

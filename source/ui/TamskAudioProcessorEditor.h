@@ -44,8 +44,7 @@ private:
     void setupCaption (juce::Label& label, const juce::String& text);
     void setupSectionHeader (juce::Label& label, const juce::String& text);
 
-    // The processor's active A/B slot, read in this one place; the switch shows it.
-    bool processorUsesSlotB() const;
+    // Sets the A/B switch to the processor's active slot.
     void showActiveSlot();
     void valueTreeRedirected (juce::ValueTree&) override;
     void handleAsyncUpdate() override;
