@@ -53,6 +53,13 @@ public:
                 highPass[i] = ! states[i]->sideChainEq.highPassBypassed;
                 peak[i] = ! states[i]->sideChainEq.peakFlat;
             }
+
+        if (isFiltered (0) || isFiltered (1))
+        {
+            hp = Mirror (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+            pk = Mirror (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+            mirrored = hp.isBiquad && pk.isBiquad;
+        }
     }
 
     bool isFiltered (size_t channel) const noexcept { return highPass[channel] || peak[channel]; }
@@ -71,6 +78,12 @@ public:
     // non-finite value.
     std::array<bool, 2> finish() noexcept
     {
+        if (mirrorsAhead)
+        {
+            hp.handStateBack (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+            pk.handStateBack (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+        }
+
         alignas (16) float r[4], d[4], check[4];
         _mm_store_ps (r, reductionDb);
         _mm_store_ps (d, feedbackSample);
@@ -166,21 +179,28 @@ private:
         return { lanes (h0, h1), lanes (p0, p1) };
     }
 
+    using Filter = juce::dsp::IIR::Filter<float>;
+
     // One biquad of each lane, followed alongside the JUCE filter it mirrors. A filter's next
     // output is b0 x + s, where s, the filter's state, depends only on its earlier inputs and
     // outputs: knowing the last two of each, s is worked out off the feedback path, with the very
-    // operations the filter uses, so the output is the filter's own to the last bit. The filter
-    // itself still runs every sample, to keep its state for the next block.
+    // operations the filter uses, so the output is the filter's own to the last bit. Once the
+    // mirror knows the state the filter itself sits out the rest of the block and is handed the
+    // state at its end.
     struct Mirror
     {
-        __m128 on, b0, b1, b2, a1, a2;
+        __m128 on = zero(), b0 = splat (1.0f), b1 = zero(), b2 = zero(), a1 = zero(), a2 = zero();
         __m128 s = zero(), s1 = zero(); // the filter's two state values, once two samples are known
+        bool isBiquad = true;           // false: a filter that is on is not a biquad, and is not mirrored
 
-        Mirror (juce::dsp::IIR::Filter<float>* f0, bool on0, juce::dsp::IIR::Filter<float>* f1, bool on1) noexcept
+        Mirror() = default;
+
+        Mirror (Filter* f0, bool on0, Filter* f1, bool on1) noexcept
+            : isBiquad (isBiquadOrOff (f0, on0) && isBiquadOrOff (f1, on1))
         {
-            // A filter that is not a biquad is not mirrored (isBiquad); its lane stays a bypass.
-            auto c = [] (juce::dsp::IIR::Filter<float>* f, bool active, int i, float bypass) {
-                return active && isBiquad (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
+            // A lane whose filter is off, or not a biquad, is a bypass.
+            auto c = [] (Filter* f, bool active, int i, float bypass) {
+                return active && isBiquadOrOff (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
             };
             on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
             b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
@@ -190,7 +210,7 @@ private:
             a2 = lanes (c (f0, on0, 4, 0.0f), c (f1, on1, 4, 0.0f));
         }
 
-        static bool isBiquad (juce::dsp::IIR::Filter<float>* f, bool on) noexcept
+        static bool isBiquadOrOff (Filter* f, bool on) noexcept
         {
             return ! on || f->coefficients->getFilterOrder() == 2;
         }
@@ -206,66 +226,86 @@ private:
             s = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s1);
             s1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         }
+
+        // Leaves the state in the filters that are on, as if they had taken every sample.
+        void handStateBack (Filter* f0, bool on0, Filter* f1, bool on1) const noexcept
+        {
+            if (on0)
+                setState (*f0, lane0 (s), lane0 (s1));
+            if (on1)
+                setState (*f1, lane1 (s), lane1 (s1));
+        }
+
+        // A biquad's state can only be set through its public interface: reset it to -0, then let
+        // one sample of 1 through the design (0, s0, s1; 0, 0). The output is +0, and the state
+        // comes out as (s0 - 0 * 0) + -0 and s1 - 0 * 0: s0 and s1 exactly, zeros' signs,
+        // infinities and NaNs included. The filter's design goes back as it was.
+        static void setState (Filter& f, float s0, float s1) noexcept
+        {
+            auto* c = f.coefficients->getRawCoefficients();
+            const std::array<float, 5> design { c[0], c[1], c[2], c[3], c[4] };
+            const std::array<float, 5> loader { 0.0f, s0, s1, 0.0f, 0.0f };
+
+            f.reset (-0.0f);
+            std::copy (loader.begin(), loader.end(), c);
+            f.processSample (1.0f);
+            std::copy (design.begin(), design.end(), c);
+        }
     };
 
+    Mirror hp, pk;
+    bool mirrored = false;      // both mirrors follow every filter that is on
+    int framesFiltered = 0;     // frames of this block the filters took themselves
+    bool mirrorsAhead = false;  // the mirrors ran frames the filters have not taken
+
+    Filter* filterOf (size_t channel, Filter SideChainEq::* which) const noexcept
+    {
+        return states[channel] != nullptr ? &(states[channel]->sideChainEq.*which) : nullptr;
+    }
+
     // Sample by sample: the previous output through the detector filters, its level, the knee,
-    // the smoothing and the gain.
+    // the smoothing and the gain. The first two frames of the block take the filters' outputs
+    // from the filters (their state is not known yet); from then on the mirrors give them, with
+    // no call on the way.
     void runFiltered (const float* x, float* y, int n) noexcept
     {
-        using Filter = juce::dsp::IIR::Filter<float>;
-        auto* eq0 = &states[0]->sideChainEq;
-        auto* eq1 = states[1] != nullptr ? &states[1]->sideChainEq : nullptr;
-        Filter* hp1 = eq1 != nullptr ? &eq1->highPass : nullptr;
-        Filter* pk1 = eq1 != nullptr ? &eq1->peak : nullptr;
-
-        Mirror hp (&eq0->highPass, highPass[0], hp1, highPass[1]);
-        Mirror pk (&eq0->peak, peak[0], pk1, peak[1]);
-        const auto mirrored = Mirror::isBiquad (&eq0->highPass, highPass[0]) && Mirror::isBiquad (&eq0->peak, peak[0])
-                           && Mirror::isBiquad (hp1, highPass[1]) && Mirror::isBiquad (pk1, peak[1]);
-
         auto r = reductionDb;
         auto out = feedbackSample;
 
-        // The first two samples take the filters' outputs as they come (their state is not known
-        // yet); from then on the mirrors give them without waiting for the calls.
-        for (int j = 0; j < n; ++j)
-        {
-            const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
-            __m128 h, d;
-
-            const auto mirroring = j >= 2 && mirrored;
-            const auto in = out;
-
-            if (mirroring)
-            {
-                h = hp.output (in);
-                d = pk.output (h);
-            }
-            else
-            {
-                const auto filtered = filter (in);
-                h = filtered.highPassed;
-                d = filtered.detected;
-            }
-
+        const auto frame = [&] (int j, __m128 in, __m128 h, __m128 d) {
             hp.advance (in, h);
             pk.advance (h, d);
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
             const auto step = smoothedReduction (xOf (d), r);
             r = step.reductionDb;
-            out = reduce (a, step.exponent, r);
+            out = reduce (_mm_mul_ps (inputGain, loadPair (x + 2 * j)), step.exponent, r);
             storePair (y + 2 * j, out);
+        };
 
-            // The filters' own call comes last, out of the way of this sample's feedback path.
-            if (mirroring)
-                filter (in);
+        int j = 0;
+
+        for (; j < n && (framesFiltered < 2 || ! mirrored); ++j, ++framesFiltered)
+        {
+            const auto in = out;
+            const auto filtered = filter (in);
+            frame (j, in, filtered.highPassed, filtered.detected);
+        }
+
+        mirrorsAhead = mirrorsAhead || j < n;
+
+        for (; j < n; ++j)
+        {
+            const auto in = out;
+            const auto h = hp.output (in);
+            frame (j, in, h, pk.output (h));
         }
 
         reductionDb = r;
         feedbackSample = out;
         xCarried = false;
     }
+
 
     // Without filters the detector hears y = g a, whose level is that of a less the reduction
     // (or nothing from 100 dB of reduction on, where g is 0). The level of a is known for the
