@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace ChannelChain::detail
 {
@@ -59,6 +61,12 @@ public:
             hp = Mirror (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
             pk = Mirror (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
             mirrored = hp.isBiquad && pk.isBiquad;
+
+            if (mirrored)
+            {
+                hp.takeState (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+                pk.takeState (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+            }
         }
     }
 
@@ -78,7 +86,7 @@ public:
     // non-finite value.
     std::array<bool, 2> finish() noexcept
     {
-        if (mirrorsAhead)
+        if (mirrored)
         {
             hp.handStateBack (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
             pk.handStateBack (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
@@ -150,9 +158,10 @@ private:
         return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2Times (exponent, a));
     }
 
-    // The detector filters' outputs for the previous output d, from the filters themselves. Not
-    // inlined: the filters' calls clobber every vector register, and behind one call of its own
-    // the sample loop saves its registers once per sample rather than once per filter.
+    // The detector filters' outputs for the previous output d, from the filters themselves (when
+    // they cannot be mirrored). Not inlined: the filters' calls clobber every vector register,
+    // and behind one call of its own the sample loop saves its registers once per sample rather
+    // than once per filter.
     struct Filtered
     {
         __m128 highPassed, detected;
@@ -181,17 +190,15 @@ private:
 
     using Filter = juce::dsp::IIR::Filter<float>;
 
-    // One biquad of each lane, followed alongside the JUCE filter it mirrors. A filter's next
-    // output is b0 x + s, where s, the filter's state, depends only on its earlier inputs and
-    // outputs: knowing the last two of each, s is worked out off the feedback path, with the very
-    // operations the filter uses, so the output is the filter's own to the last bit. Once the
-    // mirror knows the state the filter itself sits out the rest of the block and is handed the
-    // state at its end.
+    // One biquad of each lane, followed alongside the JUCE filter it mirrors: its state is taken
+    // from the filter when the block starts and handed back when it ends, and in between the
+    // mirror works the filter's output out with the very operations the filter uses, so the
+    // output is the filter's own to the last bit while the filter itself sits the block out.
     struct Mirror
     {
         __m128 on = zero(), b0 = splat (1.0f), b1 = zero(), b2 = zero(), a1 = zero(), a2 = zero();
-        __m128 s = zero(), s1 = zero(); // the filter's two state values, once two samples are known
-        bool isBiquad = true;           // false: a filter that is on is not a biquad, and is not mirrored
+        __m128 s = zero(), s1 = zero();    // the filter's two state values
+        bool isBiquad = true;              // false: a filter that is on is not a biquad, and is not mirrored
         bool allOn = false, allOff = true; // the lanes alike (the processor's case): no select needed
 
         Mirror() = default;
@@ -236,6 +243,20 @@ private:
             s1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         }
 
+        // Takes the state of the filters that are on. They hold none until handStateBack.
+        void takeState (Filter* f0, bool on0, Filter* f1, bool on1) noexcept
+        {
+            alignas (16) float v[4] {}, v1[4] {};
+
+            if (on0)
+                std::tie (v[0], v1[0]) = getState (*f0);
+            if (on1)
+                std::tie (v[1], v1[1]) = getState (*f1);
+
+            s = _mm_load_ps (v);
+            s1 = _mm_load_ps (v1);
+        }
+
         // Leaves the state in the filters that are on, as if they had taken every sample.
         void handStateBack (Filter* f0, bool on0, Filter* f1, bool on1) const noexcept
         {
@@ -245,37 +266,53 @@ private:
                 setState (*f1, lane1 (s), lane1 (s1));
         }
 
-        // A biquad's state can only be set through its public interface: reset it to -0, then let
-        // one sample of 1 through the design (0, s0, s1; 0, 0). The output is +0, and the state
-        // comes out as (s0 - 0 * 0) + -0 and s1 - 0 * 0: s0 and s1 exactly, zeros' signs,
-        // infinities and NaNs included. The filter's design goes back as it was.
+        // A biquad's state is only reached through its public interface, by putting a design of
+        // our own in for a moment. Through the design (0, 0, 0; 0, 0) a sample of -0 comes out as
+        // 0 * -0 + s0 = s0 and moves s1 up to be the next one out. Only a zero's sign may change,
+        // which no later non-zero value depends on.
+        static std::pair<float, float> getState (Filter& f) noexcept
+        {
+            const auto design = swapDesign (f, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f });
+            const auto s0 = f.processSample (-0.0f);
+            const auto s1 = f.processSample (-0.0f);
+            swapDesign (f, design);
+            return { s0, s1 };
+        }
+
+        // Reset to -0, then a sample of 1 through the design (0, s0, s1; 0, 0): the output is +0,
+        // and the state comes out as (s0 - 0 * 0) + -0 and s1 - 0 * 0: s0 and s1 exactly, zeros'
+        // signs, infinities and NaNs included.
         static void setState (Filter& f, float s0, float s1) noexcept
         {
-            auto* c = f.coefficients->getRawCoefficients();
-            const std::array<float, 5> design { c[0], c[1], c[2], c[3], c[4] };
-            const std::array<float, 5> loader { 0.0f, s0, s1, 0.0f, 0.0f };
-
             f.reset (-0.0f);
-            std::copy (loader.begin(), loader.end(), c);
+            const auto design = swapDesign (f, { 0.0f, s0, s1, 0.0f, 0.0f });
             f.processSample (1.0f);
+            swapDesign (f, design);
+        }
+
+        // Writes (b0, b1, b2, a1, a2) into the filter's coefficients and returns the old ones. The
+        // filter stays a biquad throughout, so it keeps its state.
+        static std::array<float, 5> swapDesign (Filter& f, const std::array<float, 5>& design) noexcept
+        {
+            auto* c = f.coefficients->getRawCoefficients();
+            std::array<float, 5> old;
+            std::copy (c, c + 5, old.begin());
             std::copy (design.begin(), design.end(), c);
+            return old;
         }
     };
 
     Mirror hp, pk;
-    bool mirrored = false;      // both mirrors follow every filter that is on
-    int framesFiltered = 0;     // frames of this block the filters took themselves
-    bool mirrorsAhead = false;  // the mirrors ran frames the filters have not taken
+    bool mirrored = false; // the mirrors follow every filter that is on, and hold their state
 
     Filter* filterOf (size_t channel, Filter SideChainEq::* which) const noexcept
     {
         return states[channel] != nullptr ? &(states[channel]->sideChainEq.*which) : nullptr;
     }
 
-    // Sample by sample: the previous output through the detector filters, its level, the knee,
-    // the smoothing and the gain. The first two frames of the block take the filters' outputs
-    // from the filters (their state is not known yet); from then on the mirrors give them, with
-    // no call on the way.
+    // Sample by sample: the previous output through the detector filters (the mirrors, or the
+    // filters themselves when they cannot be mirrored), its level, the knee, the smoothing and the
+    // gain.
     void runFiltered (const float* x, float* y, int n) noexcept
     {
         auto r = reductionDb;
@@ -292,29 +329,29 @@ private:
             storePair (y + 2 * j, out);
         };
 
-        int j = 0;
-
-        for (; j < n && (framesFiltered < 2 || ! mirrored); ++j, ++framesFiltered)
+        if (mirrored)
         {
-            const auto in = out;
-            const auto filtered = filter (in);
-            frame (j, in, filtered.highPassed, filtered.detected);
+            for (int j = 0; j < n; ++j)
+            {
+                const auto in = out;
+                const auto h = hp.output (in);
+                frame (j, in, h, pk.output (h));
+            }
         }
-
-        mirrorsAhead = mirrorsAhead || j < n;
-
-        for (; j < n; ++j)
+        else
         {
-            const auto in = out;
-            const auto h = hp.output (in);
-            frame (j, in, h, pk.output (h));
+            for (int j = 0; j < n; ++j)
+            {
+                const auto in = out;
+                const auto filtered = filter (in);
+                frame (j, in, filtered.highPassed, filtered.detected);
+            }
         }
 
         reductionDb = r;
         feedbackSample = out;
         xCarried = false;
     }
-
 
     // Without filters the detector hears y = g a, whose level is that of a less the reduction
     // (or nothing from 100 dB of reduction on, where g is 0). The level of a is known for the
