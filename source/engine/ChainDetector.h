@@ -318,12 +318,14 @@ private:
         auto r = reductionDb;
         auto out = feedbackSample;
 
-        const auto frame = [&] (int j, __m128 in, __m128 h, __m128 d) {
+        // d: the filters' output, for their state and the finiteness check; level: what the
+        // detector measures.
+        const auto frame = [&] (int j, __m128 in, __m128 h, __m128 d, __m128 level) {
             hp.advance (in, h);
             pk.advance (h, d);
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
-            const auto step = smoothedReduction (xOf (d), r);
+            const auto step = smoothedReduction (xOf (level), r);
             r = step.reductionDb;
             out = reduce (_mm_mul_ps (inputGain, loadPair (x + 2 * j)), step.exponent, r);
             storePair (y + 2 * j, out);
@@ -331,11 +333,25 @@ private:
 
         if (mirrored)
         {
+            // On the feedback path the two filters count as one: p (h (v)) = k v + o, with
+            // k = b0p b0h and o = b0p sh + sp worked out from the state ahead of time, one multiply
+            // and one add instead of two of each. It rounds differently from the filters (by a few
+            // parts in 10^7 of the larger of their terms); their own outputs, for their state, are
+            // still worked out exactly, beside it. Where a lane's filter is off, its b0 is 1 and
+            // its state counts as 0, and the level is the other filter's output to the bit.
+            const auto k = _mm_mul_ps (pk.b0, hp.b0);
+            const auto offset = [this] {
+                return _mm_add_ps (_mm_mul_ps (pk.b0, _mm_and_ps (hp.on, hp.s)), _mm_and_ps (pk.on, pk.s));
+            };
+            auto o = offset();
+
             for (int j = 0; j < n; ++j)
             {
                 const auto in = out;
+                const auto level = _mm_add_ps (_mm_mul_ps (k, in), o);
                 const auto h = hp.output (in);
-                frame (j, in, h, pk.output (h));
+                frame (j, in, h, pk.output (h), level);
+                o = offset();
             }
         }
         else
@@ -344,7 +360,7 @@ private:
             {
                 const auto in = out;
                 const auto filtered = filter (in);
-                frame (j, in, filtered.highPassed, filtered.detected);
+                frame (j, in, filtered.highPassed, filtered.detected, filtered.detected);
             }
         }
 
