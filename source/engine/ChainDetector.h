@@ -197,9 +197,8 @@ private:
     struct Mirror
     {
         __m128 on = zero(), b0 = splat (1.0f), b1 = zero(), b2 = zero(), a1 = zero(), a2 = zero();
-        __m128 s = zero(), s1 = zero();    // the filter's two state values
-        bool isBiquad = true;              // false: a filter that is on is not a biquad, and is not mirrored
-        bool allOn = false, allOff = true; // the lanes alike (the processor's case): no select needed
+        __m128 s = zero(), s1 = zero(); // the filter's two state values
+        bool isBiquad = true;           // false: a filter that is on is not a biquad, and is not mirrored
 
         Mirror() = default;
 
@@ -211,8 +210,6 @@ private:
                 return active && isBiquadOrOff (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
             };
             on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
-            allOn = on0 && (on1 || f1 == nullptr) && isBiquad;
-            allOff = ! on0 && ! on1;
             b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
             b1 = lanes (c (f0, on0, 1, 0.0f), c (f1, on1, 1, 0.0f));
             b2 = lanes (c (f0, on0, 2, 0.0f), c (f1, on1, 2, 0.0f));
@@ -225,15 +222,9 @@ private:
             return ! on || f->coefficients->getFilterOrder() == 2;
         }
 
-        // The filter's output for x; on the feedback path, so a bypass or a select only when the
-        // lanes need it.
         __m128 output (__m128 x) const noexcept
         {
-            if (allOff)
-                return x;
-
-            const auto y = _mm_add_ps (_mm_mul_ps (b0, x), s);
-            return allOn ? y : select (on, y, x);
+            return select (on, _mm_add_ps (_mm_mul_ps (b0, x), s), x);
         }
 
         // After the filter took x and gave y (JUCE's order of operations).

@@ -37,7 +37,7 @@ public:
         }
     }
 
-    // Output gain, then the clip or limit stage, leaving the clip meter's input for clipMeterStep.
+    // Output gain, then the clip or limit stage, leaving the clip meter's input for ClipMeter.
     void gainAndClip (int n) noexcept
     {
         const auto outputGain = splat (cs.outputGain);
