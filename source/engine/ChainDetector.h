@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace ChannelChain::detail
 {
@@ -53,6 +55,19 @@ public:
                 highPass[i] = ! states[i]->sideChainEq.highPassBypassed;
                 peak[i] = ! states[i]->sideChainEq.peakFlat;
             }
+
+        if (isFiltered (0) || isFiltered (1))
+        {
+            hp = Mirror (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+            pk = Mirror (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+            mirrored = hp.isBiquad && pk.isBiquad;
+
+            if (mirrored)
+            {
+                hp.takeState (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+                pk.takeState (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+            }
+        }
     }
 
     bool isFiltered (size_t channel) const noexcept { return highPass[channel] || peak[channel]; }
@@ -71,6 +86,12 @@ public:
     // non-finite value.
     std::array<bool, 2> finish() noexcept
     {
+        if (mirrored)
+        {
+            hp.handStateBack (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+            pk.handStateBack (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
+        }
+
         alignas (16) float r[4], d[4], check[4];
         _mm_store_ps (r, reductionDb);
         _mm_store_ps (d, feedbackSample);
@@ -137,9 +158,10 @@ private:
         return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2Times (exponent, a));
     }
 
-    // The detector filters' outputs for the previous output d, from the filters themselves. Not
-    // inlined: the filters' calls clobber every vector register, and behind one call of its own
-    // the sample loop saves its registers once per sample rather than once per filter.
+    // The detector filters' outputs for the previous output d, from the filters themselves (when
+    // they cannot be mirrored). Not inlined: the filters' calls clobber every vector register,
+    // and behind one call of its own the sample loop saves its registers once per sample rather
+    // than once per filter.
     struct Filtered
     {
         __m128 highPassed, detected;
@@ -166,21 +188,26 @@ private:
         return { lanes (h0, h1), lanes (p0, p1) };
     }
 
-    // One biquad of each lane, followed alongside the JUCE filter it mirrors. A filter's next
-    // output is b0 x + s, where s, the filter's state, depends only on its earlier inputs and
-    // outputs: knowing the last two of each, s is worked out off the feedback path, with the very
-    // operations the filter uses, so the output is the filter's own to the last bit. The filter
-    // itself still runs every sample, to keep its state for the next block.
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    // One biquad of each lane, followed alongside the JUCE filter it mirrors: its state is taken
+    // from the filter when the block starts and handed back when it ends, and in between the
+    // mirror works the filter's output out with the very operations the filter uses, so the
+    // output is the filter's own to the last bit while the filter itself sits the block out.
     struct Mirror
     {
-        __m128 on, b0, b1, b2, a1, a2;
-        __m128 s = zero(), s1 = zero(); // the filter's two state values, once two samples are known
+        __m128 on = zero(), b0 = splat (1.0f), b1 = zero(), b2 = zero(), a1 = zero(), a2 = zero();
+        __m128 s = zero(), s1 = zero(); // the filter's two state values
+        bool isBiquad = true;           // false: a filter that is on is not a biquad, and is not mirrored
 
-        Mirror (juce::dsp::IIR::Filter<float>* f0, bool on0, juce::dsp::IIR::Filter<float>* f1, bool on1) noexcept
+        Mirror() = default;
+
+        Mirror (Filter* f0, bool on0, Filter* f1, bool on1) noexcept
+            : isBiquad (isBiquadOrOff (f0, on0) && isBiquadOrOff (f1, on1))
         {
-            // A filter that is not a biquad is not mirrored (isBiquad); its lane stays a bypass.
-            auto c = [] (juce::dsp::IIR::Filter<float>* f, bool active, int i, float bypass) {
-                return active && isBiquad (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
+            // A lane whose filter is off, or not a biquad, is a bypass.
+            auto c = [] (Filter* f, bool active, int i, float bypass) {
+                return active && isBiquadOrOff (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
             };
             on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
             b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
@@ -190,7 +217,7 @@ private:
             a2 = lanes (c (f0, on0, 4, 0.0f), c (f1, on1, 4, 0.0f));
         }
 
-        static bool isBiquad (juce::dsp::IIR::Filter<float>* f, bool on) noexcept
+        static bool isBiquadOrOff (Filter* f, bool on) noexcept
         {
             return ! on || f->coefficients->getFilterOrder() == 2;
         }
@@ -206,60 +233,126 @@ private:
             s = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s1);
             s1 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         }
+
+        // Takes the state of the filters that are on. They hold none until handStateBack.
+        void takeState (Filter* f0, bool on0, Filter* f1, bool on1) noexcept
+        {
+            alignas (16) float v[4] {}, v1[4] {};
+
+            if (on0)
+                std::tie (v[0], v1[0]) = getState (*f0);
+            if (on1)
+                std::tie (v[1], v1[1]) = getState (*f1);
+
+            s = _mm_load_ps (v);
+            s1 = _mm_load_ps (v1);
+        }
+
+        // Leaves the state in the filters that are on, as if they had taken every sample.
+        void handStateBack (Filter* f0, bool on0, Filter* f1, bool on1) const noexcept
+        {
+            if (on0)
+                setState (*f0, lane0 (s), lane0 (s1));
+            if (on1)
+                setState (*f1, lane1 (s), lane1 (s1));
+        }
+
+        // A biquad's state is only reached through its public interface, by putting a design of
+        // our own in for a moment. Through the design (0, 0, 0; 0, 0) a sample of -0 comes out as
+        // 0 * -0 + s0 = s0 and moves s1 up to be the next one out. Only a zero's sign may change,
+        // which no later non-zero value depends on.
+        static std::pair<float, float> getState (Filter& f) noexcept
+        {
+            const auto design = swapDesign (f, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f });
+            const auto s0 = f.processSample (-0.0f);
+            const auto s1 = f.processSample (-0.0f);
+            swapDesign (f, design);
+            return { s0, s1 };
+        }
+
+        // Reset to -0, then a sample of 1 through the design (0, s0, s1; 0, 0): the output is +0,
+        // and the state comes out as (s0 - 0 * 0) + -0 and s1 - 0 * 0: s0 and s1 exactly, zeros'
+        // signs, infinities and NaNs included.
+        static void setState (Filter& f, float s0, float s1) noexcept
+        {
+            f.reset (-0.0f);
+            const auto design = swapDesign (f, { 0.0f, s0, s1, 0.0f, 0.0f });
+            f.processSample (1.0f);
+            swapDesign (f, design);
+        }
+
+        // Writes (b0, b1, b2, a1, a2) into the filter's coefficients and returns the old ones. The
+        // filter stays a biquad throughout, so it keeps its state.
+        static std::array<float, 5> swapDesign (Filter& f, const std::array<float, 5>& design) noexcept
+        {
+            auto* c = f.coefficients->getRawCoefficients();
+            std::array<float, 5> old;
+            std::copy (c, c + 5, old.begin());
+            std::copy (design.begin(), design.end(), c);
+            return old;
+        }
     };
 
-    // Sample by sample: the previous output through the detector filters, its level, the knee,
-    // the smoothing and the gain.
+    Mirror hp, pk;
+    bool mirrored = false; // the mirrors follow every filter that is on, and hold their state
+
+    Filter* filterOf (size_t channel, Filter SideChainEq::* which) const noexcept
+    {
+        return states[channel] != nullptr ? &(states[channel]->sideChainEq.*which) : nullptr;
+    }
+
+    // Sample by sample: the previous output through the detector filters (the mirrors, or the
+    // filters themselves when they cannot be mirrored), its level, the knee, the smoothing and the
+    // gain.
     void runFiltered (const float* x, float* y, int n) noexcept
     {
-        using Filter = juce::dsp::IIR::Filter<float>;
-        auto* eq0 = &states[0]->sideChainEq;
-        auto* eq1 = states[1] != nullptr ? &states[1]->sideChainEq : nullptr;
-        Filter* hp1 = eq1 != nullptr ? &eq1->highPass : nullptr;
-        Filter* pk1 = eq1 != nullptr ? &eq1->peak : nullptr;
-
-        Mirror hp (&eq0->highPass, highPass[0], hp1, highPass[1]);
-        Mirror pk (&eq0->peak, peak[0], pk1, peak[1]);
-        const auto mirrored = Mirror::isBiquad (&eq0->highPass, highPass[0]) && Mirror::isBiquad (&eq0->peak, peak[0])
-                           && Mirror::isBiquad (hp1, highPass[1]) && Mirror::isBiquad (pk1, peak[1]);
-
         auto r = reductionDb;
         auto out = feedbackSample;
 
-        // The first two samples take the filters' outputs as they come (their state is not known
-        // yet); from then on the mirrors give them without waiting for the calls.
-        for (int j = 0; j < n; ++j)
-        {
-            const auto a = _mm_mul_ps (inputGain, loadPair (x + 2 * j));
-            __m128 h, d;
-
-            const auto mirroring = j >= 2 && mirrored;
-            const auto in = out;
-
-            if (mirroring)
-            {
-                h = hp.output (in);
-                d = pk.output (h);
-            }
-            else
-            {
-                const auto filtered = filter (in);
-                h = filtered.highPassed;
-                d = filtered.detected;
-            }
-
+        // d: the filters' output, for their state and the finiteness check; level: what the
+        // detector measures.
+        const auto frame = [&] (int j, __m128 in, __m128 h, __m128 d, __m128 level) {
             hp.advance (in, h);
             pk.advance (h, d);
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
-            const auto step = smoothedReduction (xOf (d), r);
+            const auto step = smoothedReduction (xOf (level), r);
             r = step.reductionDb;
-            out = reduce (a, step.exponent, r);
+            out = reduce (_mm_mul_ps (inputGain, loadPair (x + 2 * j)), step.exponent, r);
             storePair (y + 2 * j, out);
+        };
 
-            // The filters' own call comes last, out of the way of this sample's feedback path.
-            if (mirroring)
-                filter (in);
+        if (mirrored)
+        {
+            // On the feedback path the two filters count as one: p (h (v)) = k v + o, with
+            // k = b0p b0h and o = b0p sh + sp worked out from the state ahead of time, one multiply
+            // and one add instead of two of each. It rounds differently from the filters (by a few
+            // parts in 10^7 of the larger of their terms); their own outputs, for their state, are
+            // still worked out exactly, beside it. Where a lane's filter is off, its b0 is 1 and
+            // its state counts as 0, and the level is the other filter's output to the bit.
+            const auto k = _mm_mul_ps (pk.b0, hp.b0);
+            const auto offset = [this] {
+                return _mm_add_ps (_mm_mul_ps (pk.b0, _mm_and_ps (hp.on, hp.s)), _mm_and_ps (pk.on, pk.s));
+            };
+            auto o = offset();
+
+            for (int j = 0; j < n; ++j)
+            {
+                const auto in = out;
+                const auto level = _mm_add_ps (_mm_mul_ps (k, in), o);
+                const auto h = hp.output (in);
+                frame (j, in, h, pk.output (h), level);
+                o = offset();
+            }
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const auto in = out;
+                const auto filtered = filter (in);
+                frame (j, in, filtered.highPassed, filtered.detected, filtered.detected);
+            }
         }
 
         reductionDb = r;

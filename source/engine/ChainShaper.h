@@ -37,17 +37,7 @@ public:
         }
     }
 
-    // One step of the one-pole DC blocker for the offset the curve's square adds.
-    void dcBlock (int j) noexcept
-    {
-        const auto s = coloured[j];
-        const auto out = cs.dcCoeff * dcPrevOut + (s - dcPrevIn);
-        dcPrevIn = s;
-        dcPrevOut = out;
-        piece[j] = out;
-    }
-
-    // Output gain, then the clip or limit stage, leaving the clip meter's input for clipMeterStep.
+    // Output gain, then the clip or limit stage, leaving the clip meter's input for ClipMeter.
     void gainAndClip (int n) noexcept
     {
         const auto outputGain = splat (cs.outputGain);
@@ -97,13 +87,6 @@ public:
         previousSample = driven[n - 1];
     }
 
-    // One step of the clip meter: it jumps up at once and decays by 0.5 % per sample.
-    void clipMeterStep (int j) noexcept
-    {
-        const auto t = meterInput[j];
-        clipMeter = t > clipMeter ? t : clipMeter * 0.995f;
-    }
-
     // Writes the running values back.
     void finish() noexcept
     {
@@ -112,6 +95,51 @@ public:
         ks.previousSample = previousSample;
         ks.clipMeter = clipMeter;
     }
+
+    // The one-pole DC blocker for the offset the curve's square adds, from the coloured samples
+    // into piece. Its state is held in locals while it runs: as members, each step would store
+    // and reload them (piece could alias them), adding a store-to-load delay to the recurrence.
+    struct DcBlocker
+    {
+        explicit DcBlocker (Shaper& sh) noexcept
+            : s (sh), coeff (sh.cs.dcCoeff), prevIn (sh.dcPrevIn), prevOut (sh.dcPrevOut) {}
+
+        void step (int j) noexcept
+        {
+            const auto in = s.coloured[j];
+            prevOut = coeff * prevOut + (in - prevIn);
+            prevIn = in;
+            s.piece[j] = prevOut;
+        }
+
+        void finish() noexcept
+        {
+            s.dcPrevIn = prevIn;
+            s.dcPrevOut = prevOut;
+        }
+
+        Shaper& s;
+        const float coeff;
+        float prevIn, prevOut;
+    };
+
+    // The clip meter, from the inputs gainAndClip left: it jumps up at once and decays by 0.5 %
+    // per sample. Held in a local like the DC blocker's state.
+    struct ClipMeter
+    {
+        explicit ClipMeter (Shaper& sh) noexcept : s (sh), meter (sh.clipMeter) {}
+
+        void step (int j) noexcept
+        {
+            const auto t = s.meterInput[j];
+            meter = t > meter ? t : meter * 0.995f;
+        }
+
+        void finish() noexcept { s.clipMeter = meter; }
+
+        Shaper& s;
+        float meter;
+    };
 
     ChannelState& cs;
     ClipState& ks;
@@ -145,22 +173,29 @@ private:
     }
 };
 
-// Runs a recurrence's step for one or both shapers, side by side so that their latencies overlap.
-template <typename Step>
-inline void sideBySide (Shaper* a, Shaper* b, int n, Step&& step) noexcept
+// Runs a recurrence (DcBlocker or ClipMeter) over n samples of one or both shapers, side by side
+// so that their latencies overlap.
+template <typename Recurrence>
+inline void sideBySide (Shaper* a, Shaper* b, int n) noexcept
 {
     if (a != nullptr && b != nullptr)
     {
+        Recurrence ra (*a), rb (*b);
         for (int j = 0; j < n; ++j)
         {
-            step (*a, j);
-            step (*b, j);
+            ra.step (j);
+            rb.step (j);
         }
+        ra.finish();
+        rb.finish();
     }
     else if (auto* s = a != nullptr ? a : b)
     {
+        Recurrence r (*s);
         for (int j = 0; j < n; ++j)
-            step (*s, j);
+            r.step (j);
+        r.finish();
     }
 }
+
 } // namespace ChannelChain::detail

@@ -62,13 +62,13 @@ void runChain (ChannelState& state0, ClipState& clip0, bool clipOn0, float* samp
                     clipping[c] = s;
             }
 
-        sideBySide (colouring[0], colouring[1], n, [] (Shaper& s, int j) { s.dcBlock (j); });
+        sideBySide<Shaper::DcBlocker> (colouring[0], colouring[1], n);
 
         for (auto* s : shapers)
             if (s != nullptr)
                 s->gainAndClip (n);
 
-        sideBySide (clipping[0], clipping[1], n, [] (Shaper& s, int j) { s.clipMeterStep (j); });
+        sideBySide<Shaper::ClipMeter> (clipping[0], clipping[1], n);
 
         for (size_t c = 0; c < 2; ++c)
             if (auto* s = shapers[c])

@@ -2,6 +2,9 @@
 
 #include "engine/ChannelChain.h"
 
+#include <array>
+#include <cstring>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -777,6 +780,8 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
     const Case cases[] = {
         { "every stage", with ([] (Settings& s) {
               s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
+        { "high-pass alone", with ([] (Settings& s) { s.scCutoff = 150.0f; s.colour = 50.0f; }), 0.0f },
+        { "peak alone", with ([] (Settings& s) { s.scBoostCut = -9.0f; s.clipStageOn = true; }), 0.0f },
         { "defaults", {}, 1e-6f },
         { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }), 1e-6f },
     };
@@ -819,6 +824,67 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
             EXPECT_TRUE (closeToReference (pairedIn512, big, c.blockTolerance));
         }
     }
+}
+
+TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
+{
+    // The chain works the detector filters' outputs out beside them and hands them their state
+    // when the block ends. With colour, clip and output gain out of the way the output is what the
+    // detector hears next, so twin filters with the same designs, fed that sample by sample, must
+    // end up in the same state: the same outputs for the same probe show it. The designs, swapped
+    // out for a moment to reach the state, must be back to the bit.
+    struct Case { const char* name; float cutoff, boostCut; };
+    const Case cases[] = { { "both", 150.0f, 9.0f }, { "high-pass", 400.0f, 0.0f }, { "peak", 20.0f, -12.0f } };
+    const int blockSizes[] = { 1, 7, 480 };
+    const auto signal = ref::bursts (48000.0, 1.5f);
+    constexpr int length = 4800;
+
+    using Filter = juce::dsp::IIR::Filter<float>;
+    auto twinOf = [] (const Filter& f) {
+        const auto* c = f.coefficients->getRawCoefficients();
+        return Filter (new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]));
+    };
+    auto designBits = [] (const Filter& f) {
+        std::array<juce::uint32, 5> bits;
+        std::memcpy (bits.data(), f.coefficients->getRawCoefficients(), sizeof (bits));
+        return bits;
+    };
+
+    for (const auto& c : cases)
+        for (auto blockSize : blockSizes)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " in blocks of " << blockSize);
+            auto p = makeProcessor (with ([&] (Settings& s) { s.output = 0.0f; s.softKnee = true; s.scCutoff = c.cutoff; s.scBoostCut = c.boostCut; }));
+            const auto out = run (*p, signal, length, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& eq = p->channelStates[static_cast<size_t> (ch)].sideChainEq;
+                ASSERT_EQ (p->channelStates[static_cast<size_t> (ch)].outputGain, 1.0f);
+                ASSERT_FALSE (eq.dirty);
+
+                auto highPass = twinOf (eq.highPass);
+                auto peak = twinOf (eq.peak);
+                EXPECT_EQ (designBits (highPass), designBits (eq.highPass));
+                EXPECT_EQ (designBits (peak), designBits (eq.peak));
+
+                // The detector's first sample is the silence before the signal.
+                for (int i = -1; i < length - 1; ++i)
+                {
+                    auto v = i < 0 ? 0.0f : out.getSample (ch, i);
+                    if (! eq.highPassBypassed)
+                        v = highPass.processSample (v);
+                    if (! eq.peakFlat)
+                        peak.processSample (v);
+                }
+
+                for (auto probe : { 0.25f, -0.5f, 0.0f, 0.125f })
+                {
+                    ASSERT_EQ (eq.highPass.processSample (probe), highPass.processSample (probe)) << ch;
+                    ASSERT_EQ (eq.peak.processSample (probe), peak.processSample (probe)) << ch;
+                }
+            }
+        }
 }
 
 TEST (SignalChain, UnpreparedProcessorPassesAudioAndMeasuresIt)
