@@ -1,6 +1,7 @@
 #include "TamskAudioProcessor.h"
 
 #include "ChannelChain.h"
+#include "ParameterDefaults.h"
 #include "RatioTable.h"
 
 namespace
@@ -14,6 +15,13 @@ bool storeIfChanged (float& field, float value) noexcept
     field = value;
     return true;
 }
+
+// The parameters put back their last finite value when handed NaN or infinity, but a change made
+// on another thread can be seen here in the instant before that; such a block runs on the default.
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 } // namespace
 
 void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -24,17 +32,18 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    const auto inputDrive = inputDriveParam->load();
+    namespace Defaults = ParameterDefaults;
+    const auto inputDrive = finiteOr (inputDriveParam->load(), Defaults::inputDriveDb);
     const auto ratioValue = RatioTable::ratioForRawValue (ratioParam->load());
-    const auto attack = attackParam->load();
-    const auto release = releaseParam->load();
-    const auto output = outputParam->load();
-    const auto clipDrive = clipDriveParam->load();
-    const auto colour = colourParam->load();
-    const auto scCutoff = scCutoffParam->load();
-    const auto scBoostCut = scBoostCutParam->load();
-    const auto scFrequency = scFrequencyParam->load();
-    const auto scBandwidth = scBandwidthParam->load();
+    const auto attack = finiteOr (attackParam->load(), Defaults::attackMs);
+    const auto release = finiteOr (releaseParam->load(), Defaults::releaseMs);
+    const auto output = finiteOr (outputParam->load(), Defaults::outputDb);
+    const auto clipDrive = finiteOr (clipDriveParam->load(), Defaults::clipDriveDb);
+    const auto colour = finiteOr (colourParam->load(), Defaults::colourPercent);
+    const auto scCutoff = finiteOr (scCutoffParam->load(), Defaults::scCutoffHz);
+    const auto scBoostCut = finiteOr (scBoostCutParam->load(), Defaults::scBoostCutDb);
+    const auto scFrequency = finiteOr (scFrequencyParam->load(), Defaults::scFrequencyHz);
+    const auto scBandwidth = finiteOr (scBandwidthParam->load(), Defaults::scBandwidthOct);
     const auto powerOn = powerParam->load() > 0.5f;
     const auto limitOn = limitParam->load() > 0.5f;
 

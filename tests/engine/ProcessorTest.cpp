@@ -1,8 +1,11 @@
 #include "SignalChainReference.h"
 #include "engine/MeterReset.h"
+#include "engine/ParameterDefaults.h"
 #include "engine/TamskAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -255,4 +258,56 @@ TEST (Processor, HostWithNoInputChannelsStillGetsOneRecord)
     p.prepareToPlay (44100.0, 128);
     EXPECT_EQ (p.channelStates.size(), 1u);
     EXPECT_EQ (p.clipStates.size(), 1u);
+}
+
+// The parameters never keep NaN or infinity, but a block can read one in the instant before a
+// parameter puts its last finite value back; that block must sound as if the value were its default.
+TEST (Processor, ANonFiniteValueSeenMidChangeRendersAsTheDefault)
+{
+    namespace ref = SignalChainReference;
+    namespace D = ParameterDefaults;
+    ref::Settings s;
+    s.scCutoff = 150.0f;
+    s.scBoostCut = 9.0f;
+    s.colour = 60.0f;
+    s.clipStageOn = true;
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* id; float defaultValue; };
+    const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "attack", D::attackMs }, { "release", D::releaseMs },
+                           { "output", D::outputDb }, { "clipDrive", D::clipDriveDb }, { "colour", D::colourPercent },
+                           { "scCutoff", D::scCutoffHz }, { "scBoostCut", D::scBoostCutDb },
+                           { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct } };
+
+    for (const auto& c : cases)
+        for (const auto bad : { nan, inf, -inf })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad));
+            TamskAudioProcessor seen, plain;
+            ref::apply (seen, s);
+            ref::apply (plain, s);
+            seen.parameters.getRawParameterValue (c.id)->store (bad);
+            plain.parameters.getRawParameterValue (c.id)->store (c.defaultValue);
+
+            juce::AudioBuffer<float> a (2, 256), b (2, 256);
+            juce::MidiBuffer midi;
+            const auto signal = ref::bursts (48000.0, 0.8f);
+            seen.prepareToPlay (48000.0, 256);
+            plain.prepareToPlay (48000.0, 256);
+
+            for (int block = 0; block < 4; ++block)
+            {
+                ref::fill (a, signal, block * 256);
+                ref::fill (b, signal, block * 256);
+                seen.processBlock (a, midi);
+                plain.processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+            }
+            EXPECT_GT (a.getMagnitude (0, 256), 0.01f) << "the block went silent";
+        }
 }
