@@ -105,10 +105,10 @@ void openEditorWithMovingMeters (benchmark::State& state)
     processor.prepareToPlay (sampleRate, samplesPerTick);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setSize (width, height);
-    editor->setVisible (true);   // an invisible component passes no repaints up
+    editor->setVisible (true); // an invisible component passes no repaints up
 
     auto* recorder = new DirtyRegionRecorder();
-    editor->setCachedComponentImage (recorder);   // the editor owns it
+    editor->setCachedComponentImage (recorder); // the editor owns it
 
     Meters meters (*editor);
     juce::Image window (juce::Image::RGB, width, height, true, juce::SoftwareImageType());

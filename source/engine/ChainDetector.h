@@ -296,7 +296,7 @@ private:
     Mirror hp, pk;
     bool mirrored = false; // the mirrors follow every filter that is on, and hold their state
 
-    Filter* filterOf (size_t channel, Filter SideChainEq::* which) const noexcept
+    Filter* filterOf (size_t channel, Filter SideChainEq::*which) const noexcept
     {
         return states[channel] != nullptr ? &(states[channel]->sideChainEq.*which) : nullptr;
     }

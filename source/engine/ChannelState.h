@@ -6,8 +6,8 @@
 struct ChannelState
 {
     double sampleRate = 44100.0;
-    float colourAmount = 0.0f;   // 0..1
-    float dcCoeff = 0.995f;      // colour stage DC blocker pole
+    float colourAmount = 0.0f; // 0..1
+    float dcCoeff = 0.995f;    // colour stage DC blocker pole
     float dcPrevIn = 0.0f;
     float dcPrevOut = 0.0f;
     float thresholdDb = -24.0f;
@@ -15,8 +15,8 @@ struct ChannelState
     float ratio = 2.0f;
     float attackMs = 5.0f;
     float releaseMs = 100.0f;
-    float attackCoeff = 0.0f;    // smoothing while the reduction grows
-    float releaseCoeff = 0.0f;   // smoothing while the reduction falls
+    float attackCoeff = 0.0f;  // smoothing while the reduction grows
+    float releaseCoeff = 0.0f; // smoothing while the reduction falls
     float inputGain = 1.0f;
     float outputGain = 1.0f;
     float reductionDb = 0.0f;    // smoothed gain reduction, never negative

@@ -8,20 +8,20 @@
 namespace
 {
 std::unique_ptr<FiniteFloatParameter> makeFloat (const char* id, const char* name,
-                                                      float start, float end, float interval, float skew,
-                                                      float defaultValue, const char* label)
+                                                 float start, float end, float interval, float skew,
+                                                 float defaultValue, const char* label)
 {
     return std::make_unique<FiniteFloatParameter> (juce::ParameterID { id, ParamIDs::versionHint },
-                                                        name,
-                                                        juce::NormalisableRange<float> (start, end, interval, skew),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+                                                   name,
+                                                   juce::NormalisableRange<float> (start, end, interval, skew),
+                                                   defaultValue,
+                                                   juce::AudioParameterFloatAttributes().withLabel (label));
 }
 
 std::unique_ptr<FiniteBoolParameter> makeBool (const char* id, const char* name, bool defaultValue)
 {
     return std::make_unique<FiniteBoolParameter> (juce::ParameterID { id, ParamIDs::versionHint },
-                                                       name, defaultValue);
+                                                  name, defaultValue);
 }
 } // namespace
 

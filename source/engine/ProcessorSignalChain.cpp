@@ -59,8 +59,7 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         const auto numRecords = std::min (numChannels, static_cast<int> (channelStates.size()));
 
         // Copies the block's values into channel i's records; returns whether its clip stage is on.
-        auto setUpChannel = [&] (int i)
-        {
+        auto setUpChannel = [&] (int i) {
             auto& cs = channelStates[static_cast<size_t> (i)];
             auto& ks = clipStates[static_cast<size_t> (i)];
 
@@ -97,8 +96,7 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             return clipOn;
         };
 
-        auto readMeters = [&] (int i, bool clipOn)
-        {
+        auto readMeters = [&] (int i, bool clipOn) {
             const auto reduction = channelStates[static_cast<size_t> (i)].reductionDb;
             if (std::abs (reduction) > std::abs (grMax))
                 grMax = reduction;

@@ -192,16 +192,16 @@ private:
 
         switch (marker)
         {
-            case markerInt:       return payloadBytes == 4 && skip (payloadBytes);
-            case markerInt64:     return payloadBytes == 8 && skip (payloadBytes);
-            case markerDouble:    return payloadBytes == 8 && skip (payloadBytes);
+            case markerInt: return payloadBytes == 4 && skip (payloadBytes);
+            case markerInt64: return payloadBytes == 8 && skip (payloadBytes);
+            case markerDouble: return payloadBytes == 8 && skip (payloadBytes);
             case markerBoolTrue:
             case markerBoolFalse: return payloadBytes == 0;
 
             case markerString:
                 // Written with one terminator, so the text ends exactly at the payload's end.
                 return payloadBytes > 0 && data[payloadEnd - 1] == 0 && isStrictUtf8 (data + pos, payloadBytes - 1)
-                    && skip (payloadBytes);
+                       && skip (payloadBytes);
 
             case markerArray:
             {

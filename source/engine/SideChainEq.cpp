@@ -30,7 +30,7 @@ juce::dsp::IIR::Coefficients<float>::Ptr SideChainEq::makeHighPassDesign (double
 }
 
 juce::dsp::IIR::Coefficients<float>::Ptr SideChainEq::makePeakDesign (double rate, float frequency,
-                                                                       float gainDb, float bandwidth)
+                                                                      float gainDb, float bandwidth)
 {
     const auto centre = clampDesignFrequency (frequency, designFrequencyLimitHz (rate));
     const auto gainFactor = juce::Decibels::decibelsToGain (gainDb);

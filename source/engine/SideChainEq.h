@@ -15,9 +15,9 @@ struct SideChainEq
     float frequencyHz = 650.0f;
     float bandwidthOct = 1.8f;
 
-    bool dirty = true;             // the designs must be rebuilt before the next detector sample
-    bool highPassBypassed = true;  // the chain skips the high-pass
-    bool peakFlat = true;          // the chain skips the peak filter
+    bool dirty = true;            // the designs must be rebuilt before the next detector sample
+    bool highPassBypassed = true; // the chain skips the high-pass
+    bool peakFlat = true;         // the chain skips the peak filter
 
     juce::dsp::IIR::Filter<float> highPass;
     juce::dsp::IIR::Filter<float> peak;
@@ -39,7 +39,7 @@ struct SideChainEq
     // The designs as new coefficient objects, for the display on the message thread. Allocate.
     static juce::dsp::IIR::Coefficients<float>::Ptr makeHighPassDesign (double sampleRate, float cutoffHz);
     static juce::dsp::IIR::Coefficients<float>::Ptr makePeakDesign (double sampleRate, float frequencyHz,
-                                                                      float boostCutDb, float bandwidthOct);
+                                                                    float boostCutDb, float bandwidthOct);
 
     // The same designs as (b0, b1, b2, a0, a1, a2) arrays, before the division by a0. Assigning
     // one to a coefficient object divides by a0 exactly as the factories above do and reuses the

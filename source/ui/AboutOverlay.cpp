@@ -26,7 +26,12 @@ void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangl
 struct TextBlock
 {
     const char* text;
-    enum class Kind { body, feature, heading } kind;
+    enum class Kind
+    {
+        body,
+        feature,
+        heading
+    } kind;
     float spacingAfter;
 };
 
@@ -139,8 +144,8 @@ void AboutOverlay::paint (juce::Graphics& g)
     g.fillRect (bounds);
 
     const auto pictureAspect = aboutImage.isValid()
-                                 ? static_cast<float> (aboutImage.getWidth()) / static_cast<float> (aboutImage.getHeight())
-                                 : 0.0f;
+                                   ? static_cast<float> (aboutImage.getWidth()) / static_cast<float> (aboutImage.getHeight())
+                                   : 0.0f;
     const auto layout = computeLayout (bounds, pictureAspect);
 
     Theme::drawPanelFace (g, layout.card, 14.0f);
@@ -234,7 +239,7 @@ void AboutOverlay::drawSeal (juce::Graphics& g, juce::Point<float> centre, float
     const auto cy = centre.y;
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (-0.13962634f, cx, cy));   // 8 degrees anticlockwise
+    g.addTransform (juce::AffineTransform::rotation (-0.13962634f, cx, cy)); // 8 degrees anticlockwise
 
     g.setColour (red.withAlpha (static_cast<juce::uint8> (209)));
     g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.8f);

@@ -35,16 +35,16 @@ public:
     struct Layout
     {
         juce::Rectangle<float> card;
-        juce::Rectangle<float> content;      // the card's inner area; the text flow runs across its width
+        juce::Rectangle<float> content; // the card's inner area; the text flow runs across its width
         juce::Rectangle<float> linkArea;
         juce::Point<float> sealCentre;
         float sealRadius = 0.0f;
-        juce::Rectangle<float> picture;      // empty when there is no picture
-        juce::Rectangle<float> titleRow;     // without the version box
+        juce::Rectangle<float> picture;  // empty when there is no picture
+        juce::Rectangle<float> titleRow; // without the version box
         juce::Rectangle<float> versionBox;
         juce::Rectangle<float> tagline;
         float separatorY = 0.0f;
-        float textTop = 0.0f;                // where the first paragraph starts
+        float textTop = 0.0f; // where the first paragraph starts
     };
 
     // pictureAspect is the picture's width / height; 0 when there is no picture.

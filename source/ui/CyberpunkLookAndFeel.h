@@ -16,8 +16,8 @@ public:
     struct KnobGeometry
     {
         juce::Point<float> centre;
-        float size = 0.0f;        // the smaller side of the box less 2 px on every side
-        float ringWidth = 0.0f;   // the tick ring outside the cap
+        float size = 0.0f;      // the smaller side of the box less 2 px on every side
+        float ringWidth = 0.0f; // the tick ring outside the cap
         float capRadius = 0.0f;
         float hubRadius = 0.0f;
         float dotRadius = 0.0f;   // the pointer dot

@@ -47,7 +47,7 @@ private:
     bool powerOn = true;
     float displayAmount = 0.0f;
     int segmentCount = 10;
-    std::optional<Look> painted;   // none yet: the first tick always repaints
+    std::optional<Look> painted; // none yet: the first tick always repaints
     MeterBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiodeMeter)

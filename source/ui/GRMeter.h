@@ -59,7 +59,7 @@ private:
     bool powerOn = true;
     float displayDb = 0.0f;
     float maxDb = 24.0f;
-    std::optional<Look> painted;   // none yet: the first tick always repaints
+    std::optional<Look> painted; // none yet: the first tick always repaints
     MeterBackdrop backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)

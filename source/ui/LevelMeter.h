@@ -71,10 +71,10 @@ private:
     const std::atomic<float>* powerValue;
     bool powerOn = true;
     float displayDb = -60.0f;
-    std::optional<Look> painted;   // none yet: the first tick always repaints
+    std::optional<Look> painted; // none yet: the first tick always repaints
     float minDb = -60.0f;
     float maxDb = 0.0f;
-    juce::int64 clipTimeMs = -1;   // zero-extended 32-bit counter of the last tick that saw a clip; -1 never
+    juce::int64 clipTimeMs = -1; // zero-extended 32-bit counter of the last tick that saw a clip; -1 never
     bool clipAcknowledged = false;
     juce::Rectangle<float> ledArea;
     juce::Rectangle<float> barArea;

@@ -82,7 +82,7 @@ private:
     bool showModeButtons;
     int mode;
     float needleValue = 0.0f;
-    std::optional<Look> painted;   // none yet: the first tick always repaints
+    std::optional<Look> painted; // none yet: the first tick always repaints
     juce::Rectangle<float> dialArea;
     juce::Rectangle<float> inputButton;
     juce::Rectangle<float> gainReductionButton;

@@ -32,15 +32,19 @@ struct Splatter
     float angleDeg, radiusFactor, diameterPx;
 };
 
+// clang-format off
 constexpr Drip drips[] = { { 20.0f, 0.18f, 0.10f }, { 55.0f, 0.28f, 0.14f }, { 95.0f, 0.40f, 0.16f },
                            { 135.0f, 0.26f, 0.13f }, { 168.0f, 0.42f, 0.17f }, { 200.0f, 0.32f, 0.14f },
                            { 235.0f, 0.40f, 0.16f }, { 270.0f, 0.22f, 0.11f }, { 305.0f, 0.15f, 0.10f },
                            { 340.0f, 0.24f, 0.11f } };
+// clang-format on
 
+// clang-format off
 constexpr Splatter splatters[] = { { 10.0f, 1.20f, 4.5f }, { 48.0f, 1.30f, 2.8f }, { 80.0f, 1.14f, 3.6f },
                                    { 118.0f, 1.32f, 2.4f }, { 150.0f, 1.18f, 3.2f }, { 185.0f, 1.28f, 4.2f },
                                    { 218.0f, 1.16f, 2.8f }, { 250.0f, 1.24f, 4.6f }, { 285.0f, 1.12f, 2.4f },
                                    { 315.0f, 1.27f, 3.4f }, { 350.0f, 1.15f, 3.8f } };
+// clang-format on
 } // namespace
 
 NuclearLogo::NuclearLogo (const std::atomic<bool>* inputFlag, const std::atomic<bool>* outputFlag)
@@ -101,8 +105,7 @@ void NuclearLogo::paint (juce::Graphics& g)
     const auto stretch = 1.0f + 0.12f * level * sign;
     const auto dropMain = level > 0.5f && frameCounter % 3 == 0;
 
-    const auto drawGhost = [&] (juce::Point<float> ghostCentre, juce::Colour colour)
-    {
+    const auto drawGhost = [&] (juce::Point<float> ghostCentre, juce::Colour colour) {
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::scale (stretch, 1.0f / stretch, ghostCentre.x, ghostCentre.y));
         drawNuclearSymbol (g, ghostCentre, r, colour);

@@ -14,12 +14,12 @@ namespace
 constexpr double displaySampleRate = 48000.0;
 constexpr float minFrequencyHz = 20.0f;
 constexpr float maxFrequencyHz = 20000.0f;
-constexpr float log10MinFrequency = 1.30103f;   // log10 (20)
+constexpr float log10MinFrequency = 1.30103f; // log10 (20)
 constexpr float axisRangeDb = 18.0f;
 constexpr int numCurvePoints = 96;
 
 const std::array<const char*, 4> listenedParameters { ParamIDs::scCutoff, ParamIDs::scBoostCut,
-                                                       ParamIDs::scFrequency, ParamIDs::scBandwidth };
+                                                      ParamIDs::scFrequency, ParamIDs::scBandwidth };
 
 float normalisedFrequency (double frequencyHz) noexcept
 {
@@ -54,8 +54,7 @@ void SidechainEQGraph::handleAsyncUpdate()
 
 SidechainEQGraph::Settings SidechainEQGraph::readSettings() const
 {
-    const auto read = [this] (const char* id, float fallback)
-    {
+    const auto read = [this] (const char* id, float fallback) {
         const auto* value = parameterState.getRawParameterValue (id);
         return value != nullptr ? value->load() : fallback;
     };

@@ -43,8 +43,7 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     addAndMakeVisible (monogramBadge);
     addAndMakeVisible (vuScale);
 
-    monogramBadge.onClick = [this]
-    {
+    monogramBadge.onClick = [this] {
         aboutOverlay.setVisible (! aboutOverlay.isVisible());
         if (aboutOverlay.isVisible())
             aboutOverlay.toFront (false);
@@ -100,8 +99,7 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     softAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::softKnee, softSwitch);
 
     // Only a press on the inactive half switches slots; either way the switch shows the pressed half.
-    abSwitch.onChange = [this] (bool toB)
-    {
+    abSwitch.onChange = [this] (bool toB) {
         if (toB != audioProcessor.isUsingSlotB())
             audioProcessor.toggleABSlot();
 
@@ -175,8 +173,7 @@ void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::Rang
     slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };
     valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
 
-    slider.onValueChange = [&slider, parameter, &valueLabel]
-    {
+    slider.onValueChange = [&slider, parameter, &valueLabel] {
         valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
     };
 
@@ -188,8 +185,7 @@ void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::Rang
     // Typed text goes through the parameter's own parsing, so it always lands inside the range.
     // JUCE's number reading takes "nan" and "inf"; text that reads as such a number changes
     // nothing. Either way the label then shows the formatted value, not what was typed.
-    valueLabel.onTextChange = [&slider, parameter, &valueLabel]
-    {
+    valueLabel.onTextChange = [&slider, parameter, &valueLabel] {
         const auto text = valueLabel.getText();
 
         if (std::isfinite (text.getDoubleValue()))

@@ -23,11 +23,11 @@ inline const juce::Colour black { 0xff000000 };
 inline const juce::Colour pureRed { 0xffff0000 };
 
 inline const juce::Colour faceTop { 0xff21252b };
-inline const juce::Colour faceBottom { 0xff1a1d21 };   // also the background's bottom
+inline const juce::Colour faceBottom { 0xff1a1d21 }; // also the background's bottom
 inline const juce::Colour scanlineTop { 0xff4a4d52 };
 inline const juce::Colour scanlineBottom { 0xff2a2c30 };
 inline const juce::Colour unlitLamp { 0xff20232a };
-inline const juce::Colour bezelTop { 0xff3c3f45 };      // the meters' bezel gradient
+inline const juce::Colour bezelTop { 0xff3c3f45 }; // the meters' bezel gradient
 inline const juce::Colour bezelBottom { 0xff15171a };
 inline const juce::Colour transparentBlack { 0x00000000 };
 } // namespace Palette

@@ -46,8 +46,7 @@ TEST (ABSlotThreading, SaveAndRestoreOnAnotherThreadWhileTheEditorSwitches)
     std::atomic<bool> switching { true };
     juce::StringArray problems; // written by the autosave thread only, read after it ends
 
-    std::thread autosave ([&]
-    {
+    std::thread autosave ([&] {
         for (int round = 0; switching.load() || round < 10; ++round)
         {
             const auto block = save (p);

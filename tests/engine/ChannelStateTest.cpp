@@ -13,9 +13,14 @@ TEST (ClipState, Defaults)
 
 TEST (ChannelState, AttackFloorPerRatio)
 {
-    struct Case { float ratio, floorMs; };
+    struct Case
+    {
+        float ratio, floorMs;
+    };
+    // clang-format off
     const Case cases[] = { { 1.1f, 0.002f }, { 2.1f, 0.022f }, { 3.1f, 0.042f }, { 4.1f, 0.062f }, { 6.1f, 0.102f },
                            { 8.1f, 0.142f }, { 10.1f, 0.182f }, { 20.1f, 0.382f }, { 500.0f, 9.98f }, { 0.5f, 0.0f } };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_NEAR (ChannelState::attackFloorMs (c.ratio), c.floorMs, 1e-5f) << c.ratio;
@@ -47,12 +52,15 @@ int samplesToSettle (float coeff, double from, double to)
 // time constant of half a million samples is realised to within half a per cent.
 TEST (ChannelState, StepSettlesToOneMinusOneOverEAfterOneTimeConstant)
 {
-    struct Case { float ratio, attackMs, releaseMs, effectiveAttackMs, effectiveReleaseMs; };
+    struct Case
+    {
+        float ratio, attackMs, releaseMs, effectiveAttackMs, effectiveReleaseMs;
+    };
     const Case cases[] = {
         { 6.1f, 5.618f, 254.0f, 5.618f, 254.0f },
-        { 500.0f, 0.05f, 50.0f, 9.98f, 50.0f },   // VORLAK: any attack below 9.98 ms acts as 9.98
+        { 500.0f, 0.05f, 50.0f, 9.98f, 50.0f }, // VORLAK: any attack below 9.98 ms acts as 9.98
         { 500.0f, 20.0f, 50.0f, 20.0f, 50.0f },
-        { 1.1f, 0.0f, 0.5f, 0.01f, 1.0f },        // absolute minimums
+        { 1.1f, 0.0f, 0.5f, 0.01f, 1.0f }, // absolute minimums
         { 20.1f, 0.05f, 3000.0f, 0.382f, 3000.0f },
     };
 

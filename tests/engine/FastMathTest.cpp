@@ -72,7 +72,10 @@ TEST (FastMath, ScaledLog2IsTheScaleTimesLog2PlusTheOffset)
 {
     // The scale goes into the polynomial's coefficients: the result may round differently from
     // scale log2 (x) + offset, but only in the last places.
-    struct Case { float scale, offset; };
+    struct Case
+    {
+        float scale, offset;
+    };
     const Case cases[] = { { 1.0f, 0.0f }, { 6.0206f, 24.0f }, { 6.0206f / 24.0f, 1.5f }, { 6.0206f / 6.0f, 4.5f }, { 0.001f, -3.0f } };
 
     for (const auto& c : cases)

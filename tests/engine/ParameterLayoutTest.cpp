@@ -70,7 +70,12 @@ TEST (ParameterLayout, SwitchesAndRatioDefaults)
     TamskAudioProcessor processor;
     auto boolParam = [&] (const char* id) { return dynamic_cast<juce::AudioParameterBool*> (processor.parameters.getParameter (id)); };
 
-    struct Case { const char* id; const char* name; bool defaultValue; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        bool defaultValue;
+    };
     for (const auto& c : { Case { "clipStageOn", "Clip Stage", false }, Case { "softKnee", "Soft", false },
                            Case { "power", "Power", true }, Case { "limit", "Limit", false } })
     {
@@ -93,10 +98,23 @@ TEST (ParameterLayout, SwitchesAndRatioDefaults)
 
 TEST (RatioTable, MapsRawValuesToRatios)
 {
-    struct Case { float raw; int index; float ratio; };
+    struct Case
+    {
+        float raw;
+        int index;
+        float ratio;
+    };
     const Case cases[] = {
-        { 0.0f, 0, 1.1f }, { 3.0f, 3, 4.1f }, { 3.5f, 4, 6.1f }, { 3.49f, 3, 4.1f }, { 4.0f, 4, 6.1f },
-        { 8.0f, 8, 500.0f }, { -0.4f, 0, 1.1f }, { -2.0f, 0, 1.1f }, { 8.6f, 8, 500.0f }, { 100.0f, 8, 500.0f },
+        { 0.0f, 0, 1.1f },
+        { 3.0f, 3, 4.1f },
+        { 3.5f, 4, 6.1f },
+        { 3.49f, 3, 4.1f },
+        { 4.0f, 4, 6.1f },
+        { 8.0f, 8, 500.0f },
+        { -0.4f, 0, 1.1f },
+        { -2.0f, 0, 1.1f },
+        { 8.6f, 8, 500.0f },
+        { 100.0f, 8, 500.0f },
         { std::numeric_limits<float>::quiet_NaN(), 0, 1.1f },
     };
 

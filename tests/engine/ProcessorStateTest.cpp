@@ -200,11 +200,16 @@ TEST (ProcessorState, PartialAndForeignSlotPropertiesAreTakenAsTheyAre)
 
 TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
 {
-    struct Case { const char* id; juce::var stored; float expected; };
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        { "inputDrive", nan, -2.29f },     // not a number: the default
+        { "inputDrive", nan, -2.29f }, // not a number: the default
         { "ratio", juce::var ("junk"), 0.0f },
         { "attack", inf, 40.0f },
         { "release", -inf, 50.0f },
@@ -248,15 +253,13 @@ TEST (ProcessorState, UnusableStatesChangeNothing)
     const auto good = save (reference);
     const auto goodTree = parse (good);
 
-    const auto withTree = [&] (auto&& edit)
-    {
+    const auto withTree = [&] (auto&& edit) {
         auto tree = goodTree.createCopy();
         edit (tree);
         return toBlock (tree);
     };
 
-    const auto withoutChild = [&] (const char* id)
-    {
+    const auto withoutChild = [&] (const char* id) {
         return withTree ([id] (juce::ValueTree& t) { t.removeChild (t.getChildWithProperty ("id", id), nullptr); });
     };
 
@@ -334,8 +337,7 @@ TEST (ProcessorState, OnlyStatesThatSaveBackWithinTheReadingLimitAreTaken)
 {
     TamskAudioProcessor source;
     makeBusy (source);
-    const auto padded = [&] (size_t totalBytes)
-    {
+    const auto padded = [&] (size_t totalBytes) {
         auto tree = parse (save (source));
         const auto padding = totalBytes - toBlock (tree).getSize() - 16; // less the property's own bytes
         tree.setProperty ("padding", juce::MemoryBlock (padding, true), nullptr);

@@ -34,7 +34,7 @@ void setMetersBusy (TamskAudioProcessor& p)
 bool metersAtRest (const TamskAudioProcessor& p)
 {
     return p.inputLevelDb.load() == -60.0f && p.outputLevelDb.load() == -60.0f && p.gainReductionDb.load() == 0.0f
-        && p.clipAmount.load() == 0.0f && ! p.inputClipped.load() && ! p.outputClipped.load();
+           && p.clipAmount.load() == 0.0f && ! p.inputClipped.load() && ! p.outputClipped.load();
 }
 } // namespace
 
@@ -44,7 +44,12 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
 
-    struct Case { const char* what; Layout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        Layout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "mono/mono", makeLayout (mono, mono), true },
         { "stereo/stereo", makeLayout (stereo, stereo), true },
@@ -89,12 +94,16 @@ TEST (Processor, MetersStartAtRest)
 
 TEST (MeterReset, Decision)
 {
-    struct Case { juce::uint32 now, last; bool reset; };
+    struct Case
+    {
+        juce::uint32 now, last;
+        bool reset;
+    };
     const Case cases[] = {
-        { 1000, 0, true },            // no block yet
+        { 1000, 0, true }, // no block yet
         { 0, 0, true },
-        { 1250, 1000, false },        // exactly 250 ms
-        { 1251, 1000, true },         // 251 ms
+        { 1250, 1000, false }, // exactly 250 ms
+        { 1251, 1000, true },  // 251 ms
         { 1000, 1000, false },
         { 5, 0xfffffff0u, false },    // the counter wrapped: 21 ms
         { 0xe6, 0xfffffff0u, false }, // wrapped: 246 ms
@@ -186,7 +195,10 @@ TEST (Processor, PreparingAgainStartsLikeANewProcessor)
     s.clipDrive = 12.0f;
     s.inputDrive = 12.0f;
 
-    struct Case { double firstRate, secondRate; };
+    struct Case
+    {
+        double firstRate, secondRate;
+    };
     for (const auto& c : { Case { 48000.0, 48000.0 }, Case { 44100.0, 96000.0 } })
     {
         SCOPED_TRACE (juce::String (c.firstRate) + " then " + juce::String (c.secondRate));
@@ -275,11 +287,17 @@ TEST (Processor, ANonFiniteValueSeenMidChangeRendersAsTheDefault)
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
 
-    struct Case { const char* id; float defaultValue; };
+    struct Case
+    {
+        const char* id;
+        float defaultValue;
+    };
+    // clang-format off
     const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "attack", D::attackMs }, { "release", D::releaseMs },
                            { "output", D::outputDb }, { "clipDrive", D::clipDriveDb }, { "colour", D::colourPercent },
                            { "scCutoff", D::scCutoffHz }, { "scBoostCut", D::scBoostCutDb },
                            { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct } };
+    // clang-format on
 
     for (const auto& c : cases)
         for (const auto bad : { nan, inf, -inf })

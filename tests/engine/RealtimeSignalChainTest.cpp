@@ -12,9 +12,9 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__)
- #define VORLAK_COUNT_MALLOC 0 // the sanitizer owns malloc: count at operator new only
+#define VORLAK_COUNT_MALLOC 0 // the sanitizer owns malloc: count at operator new only
 #else
- #define VORLAK_COUNT_MALLOC 1 // count malloc itself, which also sees JUCE's HeapBlock
+#define VORLAK_COUNT_MALLOC 1 // count malloc itself, which also sees JUCE's HeapBlock
 #endif
 
 namespace
@@ -32,9 +32,9 @@ void countAllocation() noexcept
 
 void* allocate (std::size_t size, std::size_t alignment) noexcept
 {
-   #if ! VORLAK_COUNT_MALLOC
+#if ! VORLAK_COUNT_MALLOC
     countAllocation();
-   #endif
+#endif
 
     void* p = nullptr;
     if (alignment <= alignof (std::max_align_t))
@@ -77,19 +77,38 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 #if VORLAK_COUNT_MALLOC
 // glibc lets a program replace malloc; these forward to glibc's own allocator.
-extern "C"
-{
+extern "C" {
 void* __libc_malloc (size_t);
 void* __libc_calloc (size_t, size_t);
 void* __libc_realloc (void*, size_t);
 void* __libc_memalign (size_t, size_t);
 void __libc_free (void*);
 
-void* malloc (size_t size) { countAllocation(); return __libc_malloc (size); }
-void* calloc (size_t count, size_t size) { countAllocation(); return __libc_calloc (count, size); }
-void* realloc (void* p, size_t size) { countAllocation(); return __libc_realloc (p, size); }
-void* memalign (size_t alignment, size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
-void* aligned_alloc (size_t alignment, size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
+void* malloc (size_t size)
+{
+    countAllocation();
+    return __libc_malloc (size);
+}
+void* calloc (size_t count, size_t size)
+{
+    countAllocation();
+    return __libc_calloc (count, size);
+}
+void* realloc (void* p, size_t size)
+{
+    countAllocation();
+    return __libc_realloc (p, size);
+}
+void* memalign (size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
 void free (void* p) { __libc_free (p); }
 
 int posix_memalign (void** result, size_t alignment, size_t size)
@@ -282,7 +301,7 @@ TEST (RealtimeSignalChain, SteadyStateBlocksNeitherAllocateNorLock)
     Counts total;
     for (int i = 0; i < 200; ++i)
     {
-        changes[static_cast<size_t> (i) % std::size (changes)] (i / 11);
+        changes[static_cast<size_t> (i) % std::size (changes)](i / 11);
         const auto numSamples = i % 17 == 0 ? 0 : 1 + (i * 97) % 512;
         r.buffer.setSize (2, numSamples, false, false, true);
         ref::fill (r.buffer, r.signal, r.position);
@@ -329,9 +348,9 @@ struct BareProcessor final : juce::AudioProcessor
 // them. JUCE's VST3 client applies automation with setValueNotifyingHost inside its process call.
 enum class Delivery
 {
-    notifyingHost,       // setValueNotifyingHost
-    setThenNotify,       // setValue, then sendValueChangedMessageToListeners
-    rawValue             // a store into the raw value the chain reads; nothing else runs
+    notifyingHost, // setValueNotifyingHost
+    setThenNotify, // setValue, then sendValueChangedMessageToListeners
+    rawValue       // a store into the raw value the chain reads; nothing else runs
 };
 
 void deliver (Delivery how, juce::AudioProcessorValueTreeState& state, const char* id, float plainValue)
@@ -374,9 +393,9 @@ TEST (RealtimeSignalChain, SideChainChangesFromTheHostNeitherAllocateNorLock)
         float value;
     };
     const Change changes[] = {
-        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 20.0f },          // high-pass out of the chain
-        { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, 0.0f },       // peak filter out
-        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 150.0f },         // and back in
+        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 20.0f },    // high-pass out of the chain
+        { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, 0.0f }, // peak filter out
+        { ParamIDs::scCutoff, &SideChainEq::cutoffHz, 150.0f },   // and back in
         { ParamIDs::scBoostCut, &SideChainEq::boostCutDb, -18.0f },
         { ParamIDs::scFrequency, &SideChainEq::frequencyHz, 12000.0f },
         { ParamIDs::scBandwidth, &SideChainEq::bandwidthOct, 0.1f },

@@ -69,56 +69,53 @@ TEST (SavedStateReader, RefusesClaimsTheBytesCannotBack)
 {
     constexpr int huge = 0x7fffffff;
 
-    const auto treeWith = [] (auto&& writeRest)
-    {
-        return bytesOf ([&] (juce::MemoryOutputStream& out)
-                        {
-                            out.writeString ("PARAMETERS");
-                            writeRest (out);
-                        });
+    const auto treeWith = [] (auto&& writeRest) {
+        return bytesOf ([&] (juce::MemoryOutputStream& out) {
+            out.writeString ("PARAMETERS");
+            writeRest (out);
+        });
     };
 
-    const auto propertyWith = [&] (int numBytes, juce::uint8 marker, int payloadBytes)
-    {
-        return treeWith ([=] (juce::MemoryOutputStream& out)
-                         {
-                             out.writeCompressedInt (1);
-                             out.writeString ("p");
-                             out.writeCompressedInt (numBytes);
-                             out.writeByte (static_cast<char> (marker));
-                             out.writeRepeatedByte (0, static_cast<size_t> (payloadBytes));
-                             out.writeCompressedInt (0);
-                         });
+    const auto propertyWith = [&] (int numBytes, juce::uint8 marker, int payloadBytes) {
+        return treeWith ([=] (juce::MemoryOutputStream& out) {
+            out.writeCompressedInt (1);
+            out.writeString ("p");
+            out.writeCompressedInt (numBytes);
+            out.writeByte (static_cast<char> (marker));
+            out.writeRepeatedByte (0, static_cast<size_t> (payloadBytes));
+            out.writeCompressedInt (0);
+        });
     };
 
-    const auto propertyWithText = [&] (const std::string& text)
-    {
-        return treeWith ([=] (juce::MemoryOutputStream& out)
-                         {
-                             out.writeCompressedInt (1);
-                             out.writeString ("p");
-                             out.writeCompressedInt (static_cast<int> (text.size()) + 2);
-                             out.writeByte (5);
-                             out.write (text.data(), text.size());
-                             out.writeByte (0);
-                             out.writeCompressedInt (0);
-                         });
+    const auto propertyWithText = [&] (const std::string& text) {
+        return treeWith ([=] (juce::MemoryOutputStream& out) {
+            out.writeCompressedInt (1);
+            out.writeString ("p");
+            out.writeCompressedInt (static_cast<int> (text.size()) + 2);
+            out.writeByte (5);
+            out.write (text.data(), text.size());
+            out.writeByte (0);
+            out.writeCompressedInt (0);
+        });
     };
 
-    struct Case { const char* what; juce::MemoryBlock bytes; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
     const Case cases[] = {
         { "huge child count", treeWith ([] (auto& out) { out.writeCompressedInt (0); out.writeCompressedInt (huge); }) },
         { "huge property count", treeWith ([] (auto& out) { out.writeCompressedInt (huge); out.writeCompressedInt (0); }) },
-        { "too many properties", treeWith ([] (auto& out)
-                                           {
-                                               out.writeCompressedInt (SavedStateReader::maxPropertiesPerTree + 1);
-                                               for (int i = 0; i <= SavedStateReader::maxPropertiesPerTree; ++i)
-                                               {
-                                                   out.writeString ("p" + juce::String (i));
-                                                   out.writeCompressedInt (0);
-                                               }
-                                               out.writeCompressedInt (0);
-                                           }) },
+        { "too many properties", treeWith ([] (auto& out) {
+              out.writeCompressedInt (SavedStateReader::maxPropertiesPerTree + 1);
+              for (int i = 0; i <= SavedStateReader::maxPropertiesPerTree; ++i)
+              {
+                  out.writeString ("p" + juce::String (i));
+                  out.writeCompressedInt (0);
+              }
+              out.writeCompressedInt (0);
+          }) },
         { "negative property count", treeWith ([] (auto& out) { out.writeCompressedInt (-1); out.writeCompressedInt (0); }) },
         { "negative child count", treeWith ([] (auto& out) { out.writeCompressedInt (0); out.writeCompressedInt (-1); }) },
         { "count of 2^31", treeWith ([] (auto& out) { out.writeByte ('\x84'); out.writeInt (static_cast<int> (0x80000000u)); out.writeCompressedInt (0); }) },
@@ -150,42 +147,40 @@ TEST (SavedStateReader, RefusesClaimsTheBytesCannotBack)
 
 TEST (SavedStateReader, RefusesDeepNestingBeforeJuceRecursesIntoIt)
 {
-    const auto nested = [] (int depth, bool inArrays)
-    {
-        return bytesOf ([=] (juce::MemoryOutputStream& out)
-                        {
-                            if (inArrays)
-                            {
-                                out.writeString ("P");
-                                out.writeCompressedInt (1);
-                                out.writeString ("p");
-                                // Arrays of one array each; the innermost is empty. Sizes count inwards.
-                                std::vector<int> sizes (static_cast<size_t> (depth));
-                                int inner = 2; // marker + element count of the innermost array
-                                for (int level = depth - 1; level >= 0; --level)
-                                {
-                                    sizes[static_cast<size_t> (level)] = inner;
-                                    juce::MemoryOutputStream sizeBytes;
-                                    sizeBytes.writeCompressedInt (inner);
-                                    inner = 1 + 2 + static_cast<int> (sizeBytes.getDataSize()) + inner; // marker, count 1, size
-                                }
-                                for (int level = 0; level < depth; ++level)
-                                {
-                                    out.writeCompressedInt (sizes[static_cast<size_t> (level)]);
-                                    out.writeByte (7);
-                                    out.writeCompressedInt (level == depth - 1 ? 0 : 1);
-                                }
-                                out.writeCompressedInt (0);
-                                return;
-                            }
+    const auto nested = [] (int depth, bool inArrays) {
+        return bytesOf ([=] (juce::MemoryOutputStream& out) {
+            if (inArrays)
+            {
+                out.writeString ("P");
+                out.writeCompressedInt (1);
+                out.writeString ("p");
+                // Arrays of one array each; the innermost is empty. Sizes count inwards.
+                std::vector<int> sizes (static_cast<size_t> (depth));
+                int inner = 2; // marker + element count of the innermost array
+                for (int level = depth - 1; level >= 0; --level)
+                {
+                    sizes[static_cast<size_t> (level)] = inner;
+                    juce::MemoryOutputStream sizeBytes;
+                    sizeBytes.writeCompressedInt (inner);
+                    inner = 1 + 2 + static_cast<int> (sizeBytes.getDataSize()) + inner; // marker, count 1, size
+                }
+                for (int level = 0; level < depth; ++level)
+                {
+                    out.writeCompressedInt (sizes[static_cast<size_t> (level)]);
+                    out.writeByte (7);
+                    out.writeCompressedInt (level == depth - 1 ? 0 : 1);
+                }
+                out.writeCompressedInt (0);
+                return;
+            }
 
-                            for (int level = 0; level < depth; ++level)
-                            {
-                                out.writeString ("T");
-                                out.writeCompressedInt (0);
-                                out.writeCompressedInt (level == depth - 1 ? 0 : 1);
-                            }
-                        });
+            for (int level = 0; level < depth; ++level)
+            {
+                out.writeString ("T");
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (level == depth - 1 ? 0 : 1);
+            }
+        });
     };
 
     EXPECT_TRUE (wellFormed (nested (SavedStateReader::maxNestingDepth, false)));

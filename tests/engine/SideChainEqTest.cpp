@@ -6,7 +6,11 @@
 
 TEST (SideChainEq, SkipFlags)
 {
-    struct Case { float cutoff, boostCut; bool bypassed, flat; };
+    struct Case
+    {
+        float cutoff, boostCut;
+        bool bypassed, flat;
+    };
     const Case cases[] = {
         { 20.0f, 0.0f, true, true },
         { 20.01f, 0.009f, true, true },
@@ -74,8 +78,14 @@ TEST (SideChainEq, UpdateKeepsTheFiltersOwnCoefficientObjects)
 // whatever the design held before, and the storage must never move (a move is an allocation).
 TEST (SideChainEq, InPlaceDesignsAreTheDisplaysDesignsToTheBit)
 {
-    struct HighPass { float cutoffHz; };
-    struct Peak { float frequencyHz, boostCutDb, bandwidthOct; };
+    struct HighPass
+    {
+        float cutoffHz;
+    };
+    struct Peak
+    {
+        float frequencyHz, boostCutDb, bandwidthOct;
+    };
 
     const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     const HighPass highPasses[] = { { 10.0f }, { 20.0f }, { 20.02f }, { 87.3f }, { 640.0f } };
@@ -83,9 +93,9 @@ TEST (SideChainEq, InPlaceDesignsAreTheDisplaysDesignsToTheBit)
         { 40.0f, -18.0f, 0.1f },
         { 650.0f, 0.0f, 1.8f },
         { 650.0f, 0.005f, 1.8f },
-        { 1234.5f, 6.0f, 0.01f },   // designed as 0.05 octave
+        { 1234.5f, 6.0f, 0.01f }, // designed as 0.05 octave
         { 3000.0f, -0.5f, 2.7f },
-        { 12000.0f, 18.0f, 5.4f },  // clamped to 0.45 of the rate below 26667 Hz
+        { 12000.0f, 18.0f, 5.4f }, // clamped to 0.45 of the rate below 26667 Hz
     };
 
     auto bitsOf = [] (const juce::Array<float>& values) {

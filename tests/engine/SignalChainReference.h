@@ -100,15 +100,43 @@ inline void processBlock (TamskAudioProcessor& p, juce::AudioBuffer<float>& buff
 
             cs.inputGain = Db::decibelsToGain (inputDrive);
             const auto r = std::max (ratioValue, 1.01f);
-            if (! juce::approximatelyEqual (r, cs.ratio)) { cs.ratio = r; cs.updateBallistics(); }
-            if (! juce::approximatelyEqual (attack, cs.attackMs)) { cs.attackMs = attack; cs.updateBallistics(); }
-            if (! juce::approximatelyEqual (release, cs.releaseMs)) { cs.releaseMs = release; cs.updateBallistics(); }
+            if (! juce::approximatelyEqual (r, cs.ratio))
+            {
+                cs.ratio = r;
+                cs.updateBallistics();
+            }
+            if (! juce::approximatelyEqual (attack, cs.attackMs))
+            {
+                cs.attackMs = attack;
+                cs.updateBallistics();
+            }
+            if (! juce::approximatelyEqual (release, cs.releaseMs))
+            {
+                cs.releaseMs = release;
+                cs.updateBallistics();
+            }
             cs.outputGain = Db::decibelsToGain (output);
             cs.colourAmount = juce::jlimit (0.0f, 1.0f, colour * 0.01f);
-            if (! juce::approximatelyEqual (scCutoff, eq.cutoffHz)) { eq.cutoffHz = scCutoff; eq.dirty = true; }
-            if (! juce::approximatelyEqual (scBoostCut, eq.boostCutDb)) { eq.boostCutDb = scBoostCut; eq.dirty = true; }
-            if (! juce::approximatelyEqual (scFrequency, eq.frequencyHz)) { eq.frequencyHz = scFrequency; eq.dirty = true; }
-            if (! juce::approximatelyEqual (scBandwidth, eq.bandwidthOct)) { eq.bandwidthOct = scBandwidth; eq.dirty = true; }
+            if (! juce::approximatelyEqual (scCutoff, eq.cutoffHz))
+            {
+                eq.cutoffHz = scCutoff;
+                eq.dirty = true;
+            }
+            if (! juce::approximatelyEqual (scBoostCut, eq.boostCutDb))
+            {
+                eq.boostCutDb = scBoostCut;
+                eq.dirty = true;
+            }
+            if (! juce::approximatelyEqual (scFrequency, eq.frequencyHz))
+            {
+                eq.frequencyHz = scFrequency;
+                eq.dirty = true;
+            }
+            if (! juce::approximatelyEqual (scBandwidth, eq.bandwidthOct))
+            {
+                eq.bandwidthOct = scBandwidth;
+                eq.dirty = true;
+            }
             cs.kneeWidthDb = raw (ParamIDs::softKnee) > 0.5f ? 24.0f : 6.0f;
             ks.clipGain = Db::decibelsToGain (clipDrive);
             ks.limitOn = limitOn;
@@ -241,8 +269,7 @@ inline Signal bursts (double rate, float amplitude)
         const auto t = static_cast<double> (n % period) / rate;
         const auto hash = static_cast<juce::uint32> (n) * 2654435761u + static_cast<juce::uint32> (ch) * 40503u;
         const auto noise = static_cast<double> (hash >> 8) / 8388608.0 - 1.0;
-        return amplitude * static_cast<float> (std::exp (-t * 30.0) * noise
-                                               + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * n / rate));
+        return amplitude * static_cast<float> (std::exp (-t * 30.0) * noise + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * n / rate));
     };
 }
 

@@ -101,12 +101,17 @@ TEST (SignalChain, KneeTargets)
 {
     // The second sample of a block [x, 0] after preparation is the first one the detector hears:
     // its level is that of x (g is still 1), and the reduction moves from 0 by one attack step.
-    struct Case { bool soft; float overDb; float expectedTarget; };
+    struct Case
+    {
+        bool soft;
+        float overDb;
+        float expectedTarget;
+    };
     const float r1 = 4.1f - 1.0f;
     const Case cases[] = {
-        { false, 3.0f, r1 * 3.0f },           // over = k/2: both rules give (R - 1) k/2
+        { false, 3.0f, r1 * 3.0f }, // over = k/2: both rules give (R - 1) k/2
         { false, 2.999f, r1 * std::pow (5.999f / 6.0f, 2.0f) * 3.0f },
-        { false, -3.0f, 0.0f },               // over = -k/2: the quadratic gives 0
+        { false, -3.0f, 0.0f }, // over = -k/2: the quadratic gives 0
         { false, -2.9f, r1 * std::pow (0.1f / 6.0f, 2.0f) * 3.0f },
         { false, 0.0f, r1 * 0.25f * 3.0f },
         { false, 6.0f, r1 * 6.0f },
@@ -142,14 +147,17 @@ TEST (SignalChain, KneeTargets)
 
 TEST (SignalChain, RatioChoiceAndAttackFloor)
 {
-    struct Case { float rawRatio, attackMs, ratio, effectiveAttackMs; };
+    struct Case
+    {
+        float rawRatio, attackMs, ratio, effectiveAttackMs;
+    };
     const Case cases[] = {
-        { 8.0f, 0.05f, 500.0f, 9.98f },   // VORLAK: nothing attacks faster than 9.98 ms
+        { 8.0f, 0.05f, 500.0f, 9.98f }, // VORLAK: nothing attacks faster than 9.98 ms
         { 8.0f, 9.0f, 500.0f, 9.98f },
         { 8.0f, 20.0f, 500.0f, 20.0f },
-        { 12.0f, 0.05f, 500.0f, 9.98f },  // clamped to the last choice
-        { -3.0f, 0.05f, 1.1f, 0.05f },    // clamped to the first choice
-        { 3.5f, 0.05f, 6.1f, 0.102f },    // halves round away from zero
+        { 12.0f, 0.05f, 500.0f, 9.98f }, // clamped to the last choice
+        { -3.0f, 0.05f, 1.1f, 0.05f },   // clamped to the first choice
+        { 3.5f, 0.05f, 6.1f, 0.102f },   // halves round away from zero
         { 7.0f, 0.2f, 20.1f, 0.382f },
     };
 
@@ -226,7 +234,11 @@ TEST (SignalChain, ColourStageIsSkippedAtItsThreshold)
 
 TEST (SignalChain, ClipStageBounds)
 {
-    struct Case { bool limit; float clipDrive; };
+    struct Case
+    {
+        bool limit;
+        float clipDrive;
+    };
     const Case cases[] = { { true, 0.0f }, { true, 6.0f }, { true, 24.0f }, { false, 0.0f }, { false, 6.0f }, { false, 24.0f } };
 
     for (const auto& c : cases)
@@ -252,7 +264,12 @@ TEST (SignalChain, ClipStageBounds)
 TEST (SignalChain, ClipMeterJumpsAndDecays)
 {
     // The first sample after preparation passes the compressor at unity gain, so y = x here.
-    struct Case { bool limit; float x; float jump; };
+    struct Case
+    {
+        bool limit;
+        float x;
+        float jump;
+    };
     const ClipState fresh;
     const Case cases[] = {
         { false, 0.5f, (0.5f - std::tanh (0.5f)) * 2.5f },
@@ -391,10 +408,15 @@ TEST (SignalChain, EmptyBlockAppliesSettingsButLeavesDesignsForLater)
 
 TEST (SignalChain, LevelMeterReadings)
 {
-    struct Case { float peak; float levelDb; bool clipped; };
+    struct Case
+    {
+        float peak;
+        float levelDb;
+        bool clipped;
+    };
     const Case cases[] = {
         { 0.0f, -60.0f, false },
-        { 0.0001f, -60.0f, false },      // -80 dBFS: floored
+        { 0.0001f, -60.0f, false }, // -80 dBFS: floored
         { 0.001f, -60.0f, false },
         { 0.5f, -6.0206f, false },
         { -0.99999f, -0.0000869f, false },
@@ -434,8 +456,9 @@ TEST (SignalChain, ReductionAndClipReadingsTakeTheLargestChannelAtBlockEnd)
     auto p = makeProcessor (s);
 
     // Left loud, right quiet, then a quiet tail: the readings are end-of-block values.
-    run (*p, [] (int n, int ch) { return (ch == 0 && n < 400 ? 0.9f : 0.05f) * std::sin (0.05f * static_cast<float> (n)); },
-         480, 480);
+    run (
+        *p, [] (int n, int ch) { return (ch == 0 && n < 400 ? 0.9f : 0.05f) * std::sin (0.05f * static_cast<float> (n)); },
+        480, 480);
     const auto& cs = p->channelStates;
     const auto& ks = p->clipStates;
     EXPECT_GT (cs[0].reductionDb, cs[1].reductionDb);
@@ -530,8 +553,7 @@ float reductionTolerance (float before, float after, const ChannelState& cs)
 void copyRunningState (const TamskAudioProcessor& from, TamskAudioProcessor& to)
 {
     for (size_t i = 0; i < from.channelStates.size(); ++i)
-        ChannelChain::runningValues (to.channelStates[i], to.clipStates[i])
-            = ChannelChain::runningValues (from.channelStates[i], from.clipStates[i]);
+        ChannelChain::runningValues (to.channelStates[i], to.clipStates[i]) = ChannelChain::runningValues (from.channelStates[i], from.clipStates[i]);
 }
 } // namespace
 
@@ -573,7 +595,8 @@ TEST (SignalChain, EverySampleMatchesTheReferenceArithmetic)
                     ASSERT_NEAR (p->gainReductionDb.load(), oracle->gainReductionDb.load(), tolerance) << "sample " << n;
                     for (size_t ch = 0; ch < p->clipStates.size(); ++ch)
                         ASSERT_NEAR (p->clipStates[ch].clipMeter, oracle->clipStates[ch].clipMeter,
-                                     clipMeterTolerance (oracle->clipStates[ch].clipMeter)) << "sample " << n;
+                                     clipMeterTolerance (oracle->clipStates[ch].clipMeter))
+                            << "sample " << n;
                     ASSERT_NEAR (p->clipAmount.load(), oracle->clipAmount.load(), clipMeterTolerance (oracle->clipAmount.load()));
                 }
         }
@@ -711,18 +734,29 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
 {
     // A lone NaN where nothing keeps it (no detector filter, no colour stage) leaves the running
     // state as a silent sample would; anything that poisons the state resets the channel.
-    struct Case { const char* what; float bad; int where; bool poisonsPlainChain; };
+    struct Case
+    {
+        const char* what;
+        float bad;
+        int where;
+        bool poisonsPlainChain;
+    };
     const auto inf = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         { "NaN mid-block", nan, 200, false },
-        { "infinity mid-block", inf, 200, true },   // an infinite detector level makes the reduction NaN
+        { "infinity mid-block", inf, 200, true }, // an infinite detector level makes the reduction NaN
         { "-infinity first", -inf, 0, true },
         { "infinity last", inf, 479, true },
-        { "NaN last", nan, 479, true },             // the detector sample for the next block
+        { "NaN last", nan, 479, true }, // the detector sample for the next block
     };
 
-    struct Setup { const char* what; Settings settings; bool keepsNaN; };
+    struct Setup
+    {
+        const char* what;
+        Settings settings;
+        bool keepsNaN;
+    };
     const Setup setups[] = {
         { "every stage", with ([] (Settings& s) {
               s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), true },
@@ -776,7 +810,12 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
     // the detector filters on. Without them the first sample of a block takes its detector level
     // from the stored detector sample and the others from the input's level less the reduction,
     // which round differently: there big and small blocks agree to rounding.
-    struct Case { const char* name; Settings settings; float blockTolerance; };
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        float blockTolerance;
+    };
     const Case cases[] = {
         { "every stage", with ([] (Settings& s) {
               s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
@@ -800,8 +839,10 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
         // The same signal through two mono processors, one channel each.
         auto left = makeProcessor (c.settings, 48000.0, 1);
         auto right = makeProcessor (c.settings, 48000.0, 1);
-        const auto leftAlone = run (*left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
-        const auto rightAlone = run (*right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
+        const auto leftAlone = run (
+            *left, [&] (int n, int) { return signal (n, 0); }, 9600, 512, 1);
+        const auto rightAlone = run (
+            *right, [&] (int n, int) { return signal (n, 1); }, 9600, 512, 1);
 
         for (int i = 0; i < 9600; ++i)
         {
@@ -833,7 +874,11 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
     // detector hears next, so twin filters with the same designs, fed that sample by sample, must
     // end up in the same state: the same outputs for the same probe show it. The designs, swapped
     // out for a moment to reach the state, must be back to the bit.
-    struct Case { const char* name; float cutoff, boostCut; };
+    struct Case
+    {
+        const char* name;
+        float cutoff, boostCut;
+    };
     const Case cases[] = { { "both", 150.0f, 9.0f }, { "high-pass", 400.0f, 0.0f }, { "peak", 20.0f, -12.0f } };
     const int blockSizes[] = { 1, 7, 480 };
     const auto signal = ref::bursts (48000.0, 1.5f);

@@ -23,8 +23,7 @@ int main (int argc, char** argv)
     if (! directory.createDirectory())
         return 1;
 
-    const auto write = [&] (const char* name, const juce::MemoryBlock& block)
-    {
+    const auto write = [&] (const char* name, const juce::MemoryBlock& block) {
         return directory.getChildFile (name).replaceWithData (block.getData(), block.getSize());
     };
 

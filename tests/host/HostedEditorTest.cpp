@@ -20,7 +20,10 @@ TEST_F (HostedVorlakTest, EditorOpensResizesClosesAndReopens)
         EXPECT_EQ (editor->getWidth(), 760);
         EXPECT_EQ (editor->getHeight(), 642);
 
-        struct Case { int requestedW, requestedH, width, height; };
+        struct Case
+        {
+            int requestedW, requestedH, width, height;
+        };
         for (const auto& c : { Case { 1000, 800, 1000, 800 }, Case { 2400, 2000, 1700, 1332 }, Case { 300, 200, 760, 642 } })
         {
             editor->setSize (c.requestedW, c.requestedH);

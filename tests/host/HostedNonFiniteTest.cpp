@@ -37,7 +37,12 @@ TEST (HostedVorlakNonFinite, NaNGainValuesChangeNothingInTheRender)
     ASSERT_TRUE (renderHosted (plain, expected));
     ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
 
-    struct Case { const char* what; int index; float value; };
+    struct Case
+    {
+        const char* what;
+        int index;
+        float value;
+    };
     const Case cases[] = {
         { "NaN on Input", inputDriveIndex, std::numeric_limits<float>::quiet_NaN() },
         { "NaN on Output", outputIndex, std::numeric_limits<float>::quiet_NaN() },

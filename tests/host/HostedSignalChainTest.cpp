@@ -19,6 +19,7 @@ struct ChainCase
 // main configurations; with the power off the bundle passes its input through bit for bit.
 TEST_F (HostedVorlakTest, SignalChainRendersMatchTheInProcessProcessor)
 {
+    // clang-format off
     const ChainCase cases[] = {
         { "every stage, soft knee", 44100.0, 256, 2,
           { { "scCutoff", 0.5f }, { "scBoostCut", 0.75f }, { "scFrequency", 0.4f }, { "colour", 0.5f }, { "clipStageOn", 1.0f },
@@ -27,6 +28,7 @@ TEST_F (HostedVorlakTest, SignalChainRendersMatchTheInProcessProcessor)
         { "VORLAK, fastest attack", 48000.0, 333, 2, { { "ratio", 1.0f }, { "attack", 0.0f }, { "release", 0.0f }, { "inputDrive", 0.8f } } },
         { "power off", 48000.0, 512, 2, { { "power", 0.0f }, { "colour", 1.0f }, { "clipStageOn", 1.0f } } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

@@ -91,9 +91,11 @@ void expectSameValues (const std::vector<float>& actual, const std::vector<float
 // its parameter's grid (the plug-in snaps to the grid, the host keeps what it set).
 void changeParameters (juce::AudioPluginInstance& instance)
 {
+    // clang-format off
     const std::pair<const char*, float> changes[] = { { "inputDrive", 0.8f }, { "ratio", 1.0f },  { "output", 0.25f },
                                                       { "colour", 0.5f },     { "clipStageOn", 1.0f }, { "scBandwidth", 0.9f },
                                                       { "power", 0.0f } };
+    // clang-format on
     for (const auto& [id, value] : changes)
         instance.getParameters()[hostIndex (id)]->setValueNotifyingHost (value);
 }
@@ -148,7 +150,8 @@ TEST_F (HostedVorlakTest, SavedProjectReopensWithParametersBothSlotsAndTheActive
 
     // Saving again gives back the same tree: both slots and the flag survived the round trip.
     const auto [again, againTrailer] = splitComponentBytes (componentBytes (saveThroughHost (*reopened)));
-    EXPECT_TRUE (again.isEquivalentTo (tree)) << again.toXmlString() << "\n" << tree.toXmlString();
+    EXPECT_TRUE (again.isEquivalentTo (tree)) << again.toXmlString() << "\n"
+                                              << tree.toXmlString();
 }
 
 TEST_F (HostedVorlakTest, DamagedProjectChangesNothing)

@@ -45,7 +45,7 @@ void runSwell (TamskAudioProcessor& processor)
     {
         fillTone (buffer, phase, 220.0, 0.35f + 0.55f * static_cast<float> (block) / 200.0f);
         processor.processBlock (buffer, midi);
-        MessagePump::runFor (10, 1);   // the meters' timers tick meanwhile, as messages
+        MessagePump::runFor (10, 1); // the meters' timers tick meanwhile, as messages
     }
 }
 
@@ -141,7 +141,8 @@ int main (int argc, char** argv)
         if (state == "power-off")
             setParameter (processor, ParamIDs::power, 0.0f);
 
-        runSteady (processor, *editor, state == "silent" ? -200.0f : state == "overload" ? 3.0f : -6.0f);
+        runSteady (processor, *editor, state == "silent" ? -200.0f : state == "overload" ? 3.0f
+                                                                                         : -6.0f);
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

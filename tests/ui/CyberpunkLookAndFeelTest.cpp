@@ -249,8 +249,10 @@ TEST (CyberpunkKnobTicks, LitCountRoundsHalvesUp)
         int lit;
     };
 
+    // clang-format off
     const Case cases[] = { { 0.0f, 0 }, { 0.009f, 0 }, { 0.25f, 13 }, { 0.5f, 25 }, { 0.75f, 38 },
                            { 1.0f, 50 }, { -0.5f, 0 }, { 1.5f, 50 }, { std::nanf (""), 0 } };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_EQ (CyberpunkLookAndFeel::getLitTickCount (c.position), c.lit) << "position " << c.position;
@@ -313,13 +315,11 @@ TEST_F (CyberpunkLookAndFeelTest, EndStyleNeedsTheMarkerAndTheLastPosition)
     Theme::setAccentColour (slider, blue);
 
     // The upper blade of the radiation symbol sits where the plain hub is dark.
-    const auto hubIsYellow = [] (const KnobRender& knob)
-    {
+    const auto hubIsYellow = [] (const KnobRender& knob) {
         const auto c = knob.pixelAt (0.5f, -8.5f);
         return c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() < 120;
     };
-    const auto firstTickIs = [] (const KnobRender& knob, juce::Colour colour)
-    { return colourDistance (knob.closestOnTick (0, colour), colour) <= 3; };
+    const auto firstTickIs = [] (const KnobRender& knob, juce::Colour colour) { return colourDistance (knob.closestOnTick (0, colour), colour) <= 3; };
 
     {
         const KnobRender knob (lookAndFeel, slider, 1.0f);

@@ -85,7 +85,7 @@ TEST_F (DiodeMeterTest, RepaintsWhileTheAmountMovesAndStopsOnceSettled)
     EXPECT_TRUE (meter.tick()) << "the first tick repaints even at 0";
     EXPECT_FALSE (meter.tick());
 
-    amount = 0.003f;   // moves the display by 0.00135: a third of a pixel at the end of the bar
+    amount = 0.003f; // moves the display by 0.00135: a third of a pixel at the end of the bar
     EXPECT_TRUE (meter.tick());
 
     settleAt (0.4f);

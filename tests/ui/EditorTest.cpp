@@ -21,6 +21,7 @@ public:
     std::vector<std::pair<const char*, juce::Component*>> namedChildren()
     {
         auto& e = editor;
+        // clang-format off
         return { { "aboutOverlay", &e.aboutOverlay }, { "monogramBadge", &e.monogramBadge }, { "inCaption", &e.inCaption },
                  { "inputMeter", &e.inputMeter }, { "vuScale", &e.vuScale }, { "outCaption", &e.outCaption },
                  { "outputMeter", &e.outputMeter }, { "powerButton", &e.powerButton }, { "nuclearLogo", &e.nuclearLogo },
@@ -34,6 +35,7 @@ public:
                  { "scCutoffKnob.slider", &e.scCutoffKnob.slider }, { "scCutoffKnob.valueLabel", &e.scCutoffKnob.valueLabel },
                  { "scBandwidthKnob.slider", &e.scBandwidthKnob.slider }, { "thdValveHeader", &e.thdValveHeader },
                  { "clipSwitch", &e.clipSwitch }, { "limitSwitch", &e.limitSwitch }, { "thdMeter", &e.thdMeter } };
+        // clang-format on
     }
 
     Rect boundsOf (const char* name)
@@ -49,10 +51,17 @@ public:
     {
         auto& e = editor;
         const std::pair<const char*, KnobGroup*> knobs[] = {
-            { "inputDrive", &e.inputKnob }, { "ratio", &e.ratioKnob }, { "attack", &e.attackKnob },
-            { "release", &e.releaseKnob }, { "output", &e.outputKnob }, { "colour", &e.colourKnob },
-            { "scCutoff", &e.scCutoffKnob }, { "scBoostCut", &e.scBoostCutKnob }, { "scFrequency", &e.scFrequencyKnob },
-            { "scBandwidth", &e.scBandwidthKnob }, { "clipDrive", &e.clipDriveKnob }
+            { "inputDrive", &e.inputKnob },
+            { "ratio", &e.ratioKnob },
+            { "attack", &e.attackKnob },
+            { "release", &e.releaseKnob },
+            { "output", &e.outputKnob },
+            { "colour", &e.colourKnob },
+            { "scCutoff", &e.scCutoffKnob },
+            { "scBoostCut", &e.scBoostCutKnob },
+            { "scFrequency", &e.scFrequencyKnob },
+            { "scBandwidth", &e.scBandwidthKnob },
+            { "clipDrive", &e.clipDriveKnob }
         };
         for (auto& [id, k] : knobs)
             if (parameterID == id)
@@ -78,7 +87,8 @@ public:
     juce::Rectangle<float> meterStrip() const { return editor.meterStrip; }
     juce::Rectangle<float> panel (int index) const
     {
-        return index == 0 ? editor.feedbackCorePanel : index == 1 ? editor.controlRodPanel : editor.thdValvePanel;
+        return index == 0 ? editor.feedbackCorePanel : index == 1 ? editor.controlRodPanel
+                                                                  : editor.thdValvePanel;
     }
     const juce::Image& backgroundCache() const { return editor.backgroundCache; }
 };
@@ -175,7 +185,11 @@ TEST_F (EditorFixture, SizeLimits)
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
 
-    struct Case { Rect requested; int width, height; };
+    struct Case
+    {
+        Rect requested;
+        int width, height;
+    };
     for (const auto& c : { Case { { 0, 0, 500, 400 }, 760, 642 }, Case { { 0, 0, 2400, 2000 }, 1700, 1332 },
                            Case { { 0, 0, 1000, 800 }, 1000, 800 } })
     {
@@ -218,16 +232,22 @@ TEST_F (EditorFixture, DefaultValueTexts)
 
 TEST_F (EditorFixture, TypedValues)
 {
-    struct Case { const char* id; const char* typed; float expectedValue; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expectedValue;
+        const char* shown;
+    };
     const Case cases[] = {
         { "attack", "10", 10.0f, "10.000 ms" },
         { "attack", "12 ms", 12.0f, "12.000 ms" },
-        { "attack", "fast", 0.05f, "0.050 ms" },       // no number: 0, clamped into the range
+        { "attack", "fast", 0.05f, "0.050 ms" }, // no number: 0, clamped into the range
         { "inputDrive", "loud", 0.0f, "0.00 dB" },
         { "inputDrive", "99", 36.0f, "36.00 dB" },
         { "ratio", "8.1:1", 5.0f, "8.1:1" },
         { "ratio", "VORLAK", 8.0f, "VORLAK" },
-        { "ratio", "7:1", 0.0f, "1.1:1" },            // names no choice: the first one
+        { "ratio", "7:1", 0.0f, "1.1:1" }, // names no choice: the first one
     };
 
     for (const auto& c : cases)
@@ -244,7 +264,14 @@ TEST_F (EditorFixture, TypedValues)
 // label then shows the parameter's own text, also when the entry left the value where it was.
 TEST_F (EditorFixture, TypedTextNeverLeavesAValueNonFiniteNorStaysInTheLabel)
 {
-    struct Case { const char* id; float start; const char* typed; float expectedValue; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        float start;
+        const char* typed;
+        float expectedValue;
+        const char* shown;
+    };
     const Case cases[] = {
         // a linear knob
         { "inputDrive", -2.29f, "nan", -2.29f, "-2.29 dB" },
@@ -253,8 +280,8 @@ TEST_F (EditorFixture, TypedTextNeverLeavesAValueNonFiniteNorStaysInTheLabel)
         { "inputDrive", -2.29f, "-inf dB", -2.29f, "-2.29 dB" },
         { "inputDrive", -2.29f, "x7", 0.0f, "0.00 dB" },
         { "inputDrive", 10.0f, "1e30", 36.0f, "36.00 dB" },
-        { "inputDrive", 36.0f, "99", 36.0f, "36.00 dB" },          // clamped to where it already is
-        { "inputDrive", -2.29f, "-2.290", -2.29f, "-2.29 dB" },    // the same value in other words
+        { "inputDrive", 36.0f, "99", 36.0f, "36.00 dB" },       // clamped to where it already is
+        { "inputDrive", -2.29f, "-2.290", -2.29f, "-2.29 dB" }, // the same value in other words
         // a skewed knob
         { "attack", 5.618f, "nan", 5.618f, "5.618 ms" },
         { "attack", 5.618f, "INF", 5.618f, "5.618 ms" },
@@ -287,7 +314,12 @@ TEST_F (EditorFixture, TypedTextNeverLeavesAValueNonFiniteNorStaysInTheLabel)
 // reads and the control all keep what they had.
 TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
 {
-    struct Case { const char* id; float start; const char* shown; };
+    struct Case
+    {
+        const char* id;
+        float start;
+        const char* shown;
+    };
     const Case cases[] = {
         { "inputDrive", 4.5f, "4.50 dB" },
         { "output", -12.0f, "-12.00 dB" },
@@ -314,7 +346,12 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
             EXPECT_EQ (inspect.knob (c.id).valueLabel.getText(), juce::String (c.shown));
         }
 
-    struct SwitchCase { const char* id; const char* button; bool start; };
+    struct SwitchCase
+    {
+        const char* id;
+        const char* button;
+        bool start;
+    };
     for (const auto& c : { SwitchCase { "power", "powerButton", true }, SwitchCase { "limit", "limitSwitch", true },
                            SwitchCase { "softKnee", "softSwitch", false } })
         for (const auto value : sent)
@@ -335,7 +372,11 @@ TEST_F (EditorFixture, HostChangesMoveControlsAndLabels)
     EXPECT_DOUBLE_EQ (inspect.knob ("release").slider.getValue(), 1000.0);
     EXPECT_EQ (inspect.knob ("release").valueLabel.getText(), juce::String ("1000.0 ms"));
 
-    struct Case { const char* id; const char* button; };
+    struct Case
+    {
+        const char* id;
+        const char* button;
+    };
     for (const auto& c : { Case { "softKnee", "softSwitch" }, Case { "limit", "limitSwitch" },
                            Case { "clipStageOn", "clipSwitch" } })
     {
@@ -395,8 +436,7 @@ TEST_F (EditorFixture, EditorOpenedOnSlotBShowsB)
 // The host restores states (undo, a preset, a reopened project) while the editor is open.
 TEST_F (EditorFixture, ABSwitchFollowsRestoredStates)
 {
-    auto savedState = [] (bool onSlotB)
-    {
+    auto savedState = [] (bool onSlotB) {
         TamskAudioProcessor source;
         if (onSlotB)
             source.toggleABSlot();

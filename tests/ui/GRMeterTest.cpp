@@ -64,8 +64,15 @@ TEST_F (GRMeterTest, LitLedsFollowTheGainReduction)
     };
 
     const Case cases[] = {
-        { -3.0f, 0.0f, 0 }, { 0.0f, 0.0f, 0 }, { 0.3f, 0.3f, 0 }, { 0.34f, 0.34f, 1 }, { 6.0f, 6.0f, 9 },
-        { 12.0f, 12.0f, 18 }, { 23.7f, 23.7f, 36 }, { 24.0f, 24.0f, 36 }, { 30.0f, 24.0f, 36 },
+        { -3.0f, 0.0f, 0 },
+        { 0.0f, 0.0f, 0 },
+        { 0.3f, 0.3f, 0 },
+        { 0.34f, 0.34f, 1 },
+        { 6.0f, 6.0f, 9 },
+        { 12.0f, 12.0f, 18 },
+        { 23.7f, 23.7f, 36 },
+        { 24.0f, 24.0f, 36 },
+        { 30.0f, 24.0f, 36 },
     };
 
     for (const auto& c : cases)
@@ -90,7 +97,13 @@ TEST_F (GRMeterTest, RepaintsOnlyWhenTheLitCountOrThePowerChanges)
     };
 
     const Case cases[] = {
-        { 0.3f, false }, { 0.34f, true }, { 0.9f, false }, { 1.0f, true }, { 0.5f, true }, { 0.34f, false }, { 0.0f, true },
+        { 0.3f, false },
+        { 0.34f, true },
+        { 0.9f, false },
+        { 1.0f, true },
+        { 0.5f, true },
+        { 0.34f, false },
+        { 0.0f, true },
     };
 
     for (const auto& c : cases)

@@ -93,12 +93,12 @@ TEST_F (LevelMeterTest, RepaintsOnlyWhenWhatItShowsChanges)
     };
 
     const Case cases[] = {
-        { -20.04f, false },   // same text, same segments
+        { -20.04f, false }, // same text, same segments
         { -19.97f, false },
-        { -20.06f, true },    // "-20.1"
+        { -20.06f, true }, // "-20.1"
         { -20.08f, false },
-        { -19.94f, true },    // "-19.9"
-        { -12.0f, true },     // segments and text
+        { -19.94f, true }, // "-19.9"
+        { -12.0f, true },  // segments and text
     };
 
     for (const auto& c : cases)
@@ -184,7 +184,7 @@ TEST_F (LevelMeterTest, ClipHoldSurvivesTheMillisecondCounterWrapping)
     meter.tick (beforeWrap);
     clip = false;
 
-    EXPECT_TRUE (meter.isClipLedLit (beforeWrap + 1500u));   // wrapped to 999
+    EXPECT_TRUE (meter.isClipLedLit (beforeWrap + 1500u)); // wrapped to 999
     EXPECT_FALSE (meter.isClipLedLit (beforeWrap + 2000u));
 }
 
@@ -194,8 +194,8 @@ TEST_F (LevelMeterTest, ClickOnTheLedAcknowledgesTheClip)
     clip = true;
     meter.tick (startMs);
 
-    clickAt ({ led.getRight(), led.getCentreY() });   // right edge is outside
-    clickAt ({ led.getCentreX(), led.getBottom() });  // bottom edge is outside
+    clickAt ({ led.getRight(), led.getCentreY() });  // right edge is outside
+    clickAt ({ led.getCentreX(), led.getBottom() }); // bottom edge is outside
     EXPECT_TRUE (meter.isClipLedLit (startMs));
 
     clickAt (led.getTopLeft());
@@ -234,7 +234,7 @@ TEST_F (LevelMeterTest, PowerOffDarkensButKeepsSmoothingAndStampingClips)
     EXPECT_TRUE (meter.tick (startMs + 1000));
     EXPECT_TRUE (meter.isClipLedLit (startMs + 1000));
 
-    power = 0.5f;   // the threshold itself counts as off
+    power = 0.5f; // the threshold itself counts as off
     meter.tick (startMs + 1033);
     EXPECT_FALSE (meter.isPowerOn());
 }
@@ -262,8 +262,7 @@ TEST (LevelMeterLayout, LedSizeFollowsTheWidth)
 
 TEST_F (LevelMeterTest, LayoutAtEditorSize)
 {
-    auto expectNear = [] (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
-    {
+    auto expectNear = [] (juce::Rectangle<float> actual, juce::Rectangle<float> expected) {
         EXPECT_NEAR (actual.getX(), expected.getX(), 1.0e-4f);
         EXPECT_NEAR (actual.getY(), expected.getY(), 1.0e-4f);
         EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1.0e-4f);
@@ -279,7 +278,13 @@ TEST_F (LevelMeterTest, LitSegmentsFollowTheShownLevel)
 {
     // Lit count = round (34 x scale position).
     const std::pair<float, int> cases[] = {
-        { -60.0f, 0 }, { -30.0f, 8 }, { -12.0f, 13 }, { -6.5f, 20 }, { -1.0f, 27 }, { 0.0f, 34 }, { 3.0f, 34 },
+        { -60.0f, 0 },
+        { -30.0f, 8 },
+        { -12.0f, 13 },
+        { -6.5f, 20 },
+        { -1.0f, 27 },
+        { 0.0f, 34 },
+        { 3.0f, 34 },
     };
 
     for (const auto& [readingDb, expectedLit] : cases)
@@ -298,8 +303,7 @@ TEST_F (LevelMeterTest, PowerOffRendersEverythingDark)
     EXPECT_TRUE (ledLooksLit (image));
 
     const auto readout = meter.getReadoutArea().reduced (2.0f).toNearestInt();
-    auto brightestBlue = [&] (const juce::Image& img)
-    {
+    auto brightestBlue = [&] (const juce::Image& img) {
         int blue = 0;
         for (int y = readout.getY(); y < readout.getBottom(); ++y)
             for (int x = readout.getX(); x < readout.getRight(); ++x)

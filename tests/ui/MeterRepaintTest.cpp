@@ -14,7 +14,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int samplesPerTick = 1584;   // 33 ms
+constexpr int samplesPerTick = 1584; // 33 ms
 
 // Polls every meter once, as their timers would.
 void tickMeters (juce::Component& editor, juce::uint32 nowMs)
@@ -64,7 +64,7 @@ TEST_P (MeterRepaintTest, RepaintingOnlyTheInvalidatedAreasMatchesAFullRepaint)
     editor->setVisible (true);
 
     auto* recorder = new WidgetTest::DirtyRegionRecorder();
-    editor->setCachedComponentImage (recorder);   // owned by the editor
+    editor->setCachedComponentImage (recorder); // owned by the editor
 
     auto window = renderAll (*editor);
     juce::AudioBuffer<float> buffer (2, samplesPerTick);

@@ -89,12 +89,12 @@ TEST (KelvoarnMonogram, EveryPressCallsOnClickEvenWithoutAnImage)
     badge.setBounds (0, 0, 96, 34);
     const auto event = WidgetTest::mouseEventAt (badge, { 5.0f, 5.0f });
 
-    badge.mouseDown (event);   // no handler: nothing happens
+    badge.mouseDown (event); // no handler: nothing happens
 
     int clicks = 0;
     badge.onClick = [&] { ++clicks; };
     badge.mouseDown (event);
-    badge.mouseDown (event);   // both presses of a double click
+    badge.mouseDown (event); // both presses of a double click
     EXPECT_EQ (clicks, 2);
 
     const auto image = WidgetTest::render (badge);
@@ -165,12 +165,12 @@ TEST_F (OverlayFixture, LinkHitTestIncludesLeftAndTopEdgesOnly)
     };
 
     const Case cases[] = {
-        { link.getX(), link.getCentreY(), true },        // left edge
-        { link.getCentreX(), link.getY(), true },        // top edge
-        { link.getRight(), link.getCentreY(), false },   // right edge
-        { link.getCentreX(), link.getBottom(), false },  // bottom edge
-        { 300.0f, 300.0f, false },                       // the card
-        { 10.0f, 10.0f, false },                         // the backdrop
+        { link.getX(), link.getCentreY(), true },       // left edge
+        { link.getCentreX(), link.getY(), true },       // top edge
+        { link.getRight(), link.getCentreY(), false },  // right edge
+        { link.getCentreX(), link.getBottom(), false }, // bottom edge
+        { 300.0f, 300.0f, false },                      // the card
+        { 10.0f, 10.0f, false },                        // the backdrop
     };
 
     for (const auto& c : cases)

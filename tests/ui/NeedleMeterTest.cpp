@@ -123,7 +123,7 @@ TEST_F (NeedleMeterTest, BallisticsRiseFasterThanTheyFall)
     meter.tick();
     EXPECT_NEAR (meter.getNeedleValue(), 4.5f, 1.0e-5f);
 
-    click ({ 50.0f, 30.0f });   // snaps to the reading
+    click ({ 50.0f, 30.0f }); // snaps to the reading
     sources.gainReduction = 0.0f;
     meter.tick();
     EXPECT_NEAR (meter.getNeedleValue(), 9.0f, 1.0e-5f);
@@ -132,7 +132,7 @@ TEST_F (NeedleMeterTest, BallisticsRiseFasterThanTheyFall)
 TEST_F (NeedleMeterTest, RepaintsWhileTheNeedleMovesAndStopsOnceSettled)
 {
     meter.tick();
-    sources.gainReduction = 0.02f;   // the needle moves 0.009
+    sources.gainReduction = 0.02f; // the needle moves 0.009
     EXPECT_TRUE (meter.tick());
 
     settle();
@@ -155,8 +155,12 @@ TEST_F (NeedleMeterInInputModeTest, ReadingsOutsideTheRangePinTheNeedle)
     };
 
     const Case cases[] = {
-        { inputMode, -40.0f, -24.0f }, { inputMode, 9.0f, 3.0f }, { gainReductionMode, 30.0f, 24.0f },
-        { gainReductionMode, -2.0f, 0.0f }, { outputMode, -100.0f, -24.0f }, { outputMode, 6.0f, 3.0f },
+        { inputMode, -40.0f, -24.0f },
+        { inputMode, 9.0f, 3.0f },
+        { gainReductionMode, 30.0f, 24.0f },
+        { gainReductionMode, -2.0f, 0.0f },
+        { outputMode, -100.0f, -24.0f },
+        { outputMode, 6.0f, 3.0f },
     };
 
     for (const auto& c : cases)

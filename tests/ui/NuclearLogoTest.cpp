@@ -91,10 +91,10 @@ TEST_F (LogoFixture, RestingEmblemIsAmberWithABlackHub)
 {
     const auto image = WidgetTest::render (logo);
 
-    EXPECT_TRUE (coloursNear (image.getPixelAt (65, 65), juce::Colours::black, 1));        // hub
-    EXPECT_TRUE (coloursNear (image.getPixelAt (65, 49), logoAmber, 1));                   // upper blade
-    EXPECT_TRUE (coloursNear (image.getPixelAt (102, 65), logoAmber, 1));                  // ring, at 3 o'clock
-    EXPECT_TRUE (coloursNear (image.getPixelAt (83, 54),                                   // between blades: halo only
+    EXPECT_TRUE (coloursNear (image.getPixelAt (65, 65), juce::Colours::black, 1)); // hub
+    EXPECT_TRUE (coloursNear (image.getPixelAt (65, 49), logoAmber, 1));            // upper blade
+    EXPECT_TRUE (coloursNear (image.getPixelAt (102, 65), logoAmber, 1));           // ring, at 3 o'clock
+    EXPECT_TRUE (coloursNear (image.getPixelAt (83, 54),                            // between blades: halo only
                               logoAmber.withAlpha (static_cast<juce::uint8> (0x1a)), 10));
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
 

@@ -106,8 +106,8 @@ TEST_F (EqGraphFixture, DestroyedGraphIsNoLongerCalled)
 TEST_F (EqGraphFixture, CurveMatchesTheEnginesDesigns)
 {
     const Settings cases[] = {
-        { 20.0f, 0.0f, 650.0f, 1.8f },      // defaults: flat
-        { 20.1f, 0.0f, 650.0f, 1.8f },      // the first cutoff step already filters
+        { 20.0f, 0.0f, 650.0f, 1.8f }, // defaults: flat
+        { 20.1f, 0.0f, 650.0f, 1.8f }, // the first cutoff step already filters
         { 300.0f, 0.0f, 650.0f, 1.8f },
         { 20.0f, 6.0f, 1000.0f, 1.0f },
         { 120.0f, -12.0f, 200.0f, 0.5f },

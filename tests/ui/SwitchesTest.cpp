@@ -185,8 +185,7 @@ TEST (PowerButton, PressedCapSinksAndHoverChangesNothing)
 
 TEST (PowerButton, CaptionOnlyWhenTheStripIsTallerThanFourPixels)
 {
-    const auto hasCaptionInk = [] (const juce::Image& image, int fromY, juce::Colour ink)
-    {
+    const auto hasCaptionInk = [] (const juce::Image& image, int fromY, juce::Colour ink) {
         for (int y = fromY; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (coloursNear (image.getPixelAt (x, y), ink, 40))

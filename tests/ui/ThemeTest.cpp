@@ -107,8 +107,15 @@ TEST (ThemeMeterScale, PiecesAndMeetingPoints)
     };
 
     const Case cases[] = {
-        { -100.0f, 0.0f }, { -60.0f, 0.0f }, { -36.0f, 0.19f }, { -12.0f, 0.38f }, { -6.5f, 0.58f },
-        { -1.0f, 0.78f },  { -0.5f, 0.89f }, { 0.0f, 1.0f },    { 6.0f, 1.0f },
+        { -100.0f, 0.0f },
+        { -60.0f, 0.0f },
+        { -36.0f, 0.19f },
+        { -12.0f, 0.38f },
+        { -6.5f, 0.58f },
+        { -1.0f, 0.78f },
+        { -0.5f, 0.89f },
+        { 0.0f, 1.0f },
+        { 6.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -211,7 +218,7 @@ TEST (ThemeDrawClippedGlassReflection, StaysInTheRoundedWindowAndRestoresTheCont
         juce::Graphics g (image);
         g.setColour (juce::Colours::red);
         Theme::drawClippedGlassReflection (g, { 20.0f, 20.0f, 60.0f, 60.0f }, 8.0f);
-        g.fillRect (0, 0, 10, 10);   // with the caller's colour, outside the window
+        g.fillRect (0, 0, 10, 10); // with the caller's colour, outside the window
     }
 
     EXPECT_GT (image.getPixelAt (30, 25).getAlpha(), 0) << "glare in the window";

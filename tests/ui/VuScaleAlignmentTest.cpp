@@ -39,7 +39,7 @@ std::vector<float> hairlineCentres (const juce::Image& with, const juce::Image& 
     for (int y = 0; y <= with.getHeight(); ++y)
     {
         const auto change = y < with.getHeight() ? (float) std::abs (WidgetTest::brightest (with.getPixelAt (x, y))
-                                                                      - WidgetTest::brightest (without.getPixelAt (x, y)))
+                                                                     - WidgetTest::brightest (without.getPixelAt (x, y)))
                                                  : 0.0f;
         if (change > 0.0f)
         {
@@ -93,8 +93,7 @@ TEST_P (VuScaleAlignmentTest, EveryMarkSitsWhereTheMetersDrawItsLevel)
     for (const auto db : VuScale::vuScaleMarksDb)
     {
         const auto meterY = columnBottom - (columnBottom - columnTop) * Theme::dbToMeterPosition (db, -60.0f, 0.0f);
-        const auto nearest = *std::min_element (centres.begin(), centres.end(), [meterY] (float a, float b)
-                                                { return std::abs (a - meterY) < std::abs (b - meterY); });
+        const auto nearest = *std::min_element (centres.begin(), centres.end(), [meterY] (float a, float b) { return std::abs (a - meterY) < std::abs (b - meterY); });
         EXPECT_NEAR (nearest, meterY, 1.0f) << db << " dB at " << width << " x " << height;
     }
 }

@@ -27,9 +27,9 @@ juce::Image render (VuScale& scale, int height)
 // meters' three-piece curve (-12 dB at 0.38, -1 dB at 0.78).
 float markY (float db, int height)
 {
-    const auto position = db >= -1.0f ? 0.78f + 0.22f * (db + 1.0f)
-                        : db >= -12.0f ? 0.38f + 0.40f * (db + 12.0f) / 11.0f
-                                       : 0.38f * (db + 60.0f) / 48.0f;
+    const auto position = db >= -1.0f    ? 0.78f + 0.22f * (db + 1.0f)
+                          : db >= -12.0f ? 0.38f + 0.40f * (db + 12.0f) / 11.0f
+                                         : 0.38f * (db + 60.0f) / 48.0f;
     return ((float) height - 16.0f) - ((float) height - 45.0f) * position;
 }
 
