@@ -132,17 +132,7 @@ void GRMeter::paint (juce::Graphics& g)
 
     // Each LED under a clip of its own area, so that its shapes are rasterised over that alone.
     for (int i = 0; i < ledCount; ++i)
-    {
-        const auto area = ledRepaintArea (i);
-
-        if (! clip.intersects (area))
-            continue;
-
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
-        const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (ledCount - 1));
-        Theme::drawMeterLed (g, r.led (i), colour, i < lit);
-    }
+        Theme::drawLevelLedIn (g, clip, ledRepaintArea (i), r.led (i), i, ledCount, i < lit);
 
     Theme::drawClippedGlassReflection (g, window, 5.0f);
 }

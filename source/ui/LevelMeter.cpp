@@ -189,15 +189,7 @@ void LevelMeter::paint (juce::Graphics& g)
         for (int i = 0; i < segmentCount; ++i)
         {
             const auto square = getSegmentArea (i);
-            const auto area = lampRepaintArea (square);
-
-            if (! clip.intersects (area))
-                continue;
-
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (area);
-            const auto colour = Theme::levelColour (static_cast<float> (i) / static_cast<float> (segmentCount - 1));
-            Theme::drawMeterLed (g, square, colour, powerOn && i < litCount);
+            Theme::drawLevelLedIn (g, clip, lampRepaintArea (square), square, i, segmentCount, powerOn && i < litCount);
         }
     }
 

@@ -129,6 +129,17 @@ void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
     g.drawEllipse (area, 0.5f);
 }
 
+void drawLevelLedIn (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<int> repaintArea,
+                     juce::Rectangle<float> led, int index, int count, bool lit)
+{
+    if (! clip.intersects (repaintArea))
+        return;
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (repaintArea);
+    drawMeterLed (g, led, levelColour (static_cast<float> (index) / static_cast<float> (count - 1)), lit);
+}
+
 juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float height)
 {
     g.setGradientFill (juce::ColourGradient (Palette::bezelTop, 0.0f, 0.0f, Palette::bezelBottom, 0.0f, height, false));
