@@ -2,12 +2,6 @@
 
 #include "Theme.h"
 
-namespace
-{
-// The panel's light text colour, which the palette does not hold.
-const juce::Colour selectedText { 0xffe9edf2 };
-} // namespace
-
 void ABSwitch::mouseDown (const juce::MouseEvent& event)
 {
     if (onChange)
@@ -46,7 +40,7 @@ void ABSwitch::drawSegment (juce::Graphics& g, juce::Rectangle<float> area, cons
         g.drawRoundedRectangle (inner, corner, 1.0f);
     }
 
-    g.setColour (selected ? selectedText : Theme::Palette::labelGrey);
+    g.setColour (selected ? Theme::Palette::lightText : Theme::Palette::labelGrey);
     g.setFont (juce::Font (juce::FontOptions (10.5f, juce::Font::bold)).withExtraKerningFactor (0.06f));
     g.drawText (text, area.toNearestInt(), juce::Justification::centred, false);
 }

@@ -11,7 +11,6 @@ constexpr const char* makerAddress = "https://kelvoarn.example/";
 constexpr const char* makerCaption = "kelvoarn.example";
 
 using namespace Theme::Palette;
-const juce::Colour bodyText { 0xffe9edf2 };
 
 juce::Font makeFont (float height, int style, float extraKerning = 0.0f)
 {
@@ -227,7 +226,7 @@ void AboutOverlay::paint (juce::Graphics& g)
                 break;
 
             case TextBlock::Kind::body:
-                y = drawParagraph (g, text, { x, y, width, 0.0f }, bodyFont, bodyText, 1.3f) + block.spacingAfter;
+                y = drawParagraph (g, text, { x, y, width, 0.0f }, bodyFont, Theme::Palette::lightText, 1.3f) + block.spacingAfter;
                 break;
         }
     }

@@ -26,7 +26,7 @@ void drawCircle (juce::Graphics& g, juce::Point<float> centre, float radius, flo
 
 CyberpunkLookAndFeel::CyberpunkLookAndFeel()
 {
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffe9edf2));
+    setColour (juce::Slider::textBoxTextColourId, Theme::Palette::lightText);
     setColour (juce::Slider::textBoxBackgroundColourId, Theme::Palette::transparentBlack);
     setColour (juce::Slider::textBoxOutlineColourId, Theme::Palette::transparentBlack);
     setColour (juce::Label::textColourId, Theme::Palette::labelGrey);

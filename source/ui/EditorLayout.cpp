@@ -151,7 +151,7 @@ void TamskAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (! powerButton.getToggleState() && ! panelArea.isEmpty())
     {
-        g.setColour (juce::Colour (0x73000000));
+        g.setColour (Theme::Palette::black.withAlpha ((juce::uint8) 0x73));
         g.fillRect (panelArea);
     }
 }

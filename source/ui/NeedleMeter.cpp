@@ -14,7 +14,6 @@ const juce::Colour housingFill = Theme::Palette::background.withAlpha ((juce::ui
 const juce::Colour dialFace = Theme::Palette::background.withAlpha ((juce::uint8) 0x73);
 const juce::Colour pivotCap { 0xff0c0d10 };
 const juce::Colour selectedButtonFill = Theme::Palette::blue.withAlpha ((juce::uint8) 0x2e);
-const juce::Colour selectedLabel { 0xffe9edf2 };
 
 // The needle's accent fades further with the power off than the LED displays do.
 constexpr float dimmedAccentAlpha = 0.15f;
@@ -47,7 +46,7 @@ void drawModeButton (juce::Graphics& g, juce::Rectangle<float> area, const juce:
 
     auto font = Theme::boldFont (8.5f);
     font.setExtraKerningFactor (0.08f);
-    g.setColour (selected ? selectedLabel : Theme::Palette::labelGrey);
+    g.setColour (selected ? Theme::Palette::lightText : Theme::Palette::labelGrey);
     g.setFont (font);
     g.drawText (label, r.toNearestInt(), juce::Justification::centred, false);
 }

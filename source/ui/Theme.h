@@ -21,6 +21,7 @@ inline const juce::Colour white { 0xffffffff };
 inline const juce::Colour cyan { 0xff00ffff };
 inline const juce::Colour black { 0xff000000 };
 inline const juce::Colour pureRed { 0xffff0000 };
+inline const juce::Colour lightText { 0xffe9edf2 }; // body text and selected captions
 
 inline const juce::Colour faceTop { 0xff21252b };
 inline const juce::Colour faceBottom { 0xff1a1d21 }; // also the background's bottom

@@ -6,8 +6,6 @@ namespace
 {
 constexpr int flickerIntervalMs = 33;
 const juce::Colour switchAccent = Theme::Palette::red;
-// The panel's light text colour, which the palette does not hold.
-const juce::Colour captionOnText { 0xffe9edf2 };
 } // namespace
 
 ToggleSwitch::ToggleSwitch (const juce::String& captionText)
@@ -95,7 +93,7 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighli
     const auto d = std::min (0.34f * h, 8.0f);
     Theme::drawLed (g, { d, h * 0.5f - d * 0.5f, d, d }, switchAccent, b > 0.4f);
 
-    g.setColour (on ? captionOnText : Theme::Palette::labelGrey);
+    g.setColour (on ? Theme::Palette::lightText : Theme::Palette::labelGrey);
     g.setFont (juce::Font (juce::FontOptions (10.0f, juce::Font::bold)).withExtraKerningFactor (0.14f));
     g.drawFittedText (label.toUpperCase(),
                       juce::Rectangle<float> (2.6f * d, 0.0f, std::max (w - 2.6f * d, 0.0f), h).toNearestInt(),
