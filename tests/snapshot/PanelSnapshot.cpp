@@ -8,15 +8,12 @@
 // tone with the power switch off).
 #include "engine/ParamIDs.h"
 #include "engine/TamskAudioProcessor.h"
-#include "ui/DiodeMeter.h"
-#include "ui/GRMeter.h"
-#include "ui/LevelMeter.h"
-#include "ui/NeedleMeter.h"
 #include "ui/TamskAudioProcessorEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "../MessagePump.h"
+#include "../ui/MeterTicks.h"
 
 namespace
 {
@@ -64,17 +61,7 @@ void runSteady (TamskAudioProcessor& processor, juce::Component& editor, float g
     }
 
     for (int i = 0; i < 400; ++i)
-        for (auto* child : editor.getChildren())
-        {
-            if (auto* level = dynamic_cast<LevelMeter*> (child))
-                level->tick (juce::Time::getMillisecondCounter());
-            else if (auto* gr = dynamic_cast<GRMeter*> (child))
-                gr->tick();
-            else if (auto* needle = dynamic_cast<NeedleMeter*> (child))
-                needle->tick();
-            else if (auto* diode = dynamic_cast<DiodeMeter*> (child))
-                diode->tick();
-        }
+        tickEditorMeters (editor, juce::Time::getMillisecondCounter());
 }
 
 void setParameter (TamskAudioProcessor& processor, const char* id, float plainValue)

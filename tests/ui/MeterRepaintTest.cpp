@@ -2,11 +2,8 @@
 // that repaints only the areas they invalidate must show what a full repaint shows.
 #include "engine/ParamIDs.h"
 #include "engine/TamskAudioProcessor.h"
-#include "ui/DiodeMeter.h"
-#include "ui/GRMeter.h"
-#include "ui/LevelMeter.h"
-#include "ui/NeedleMeter.h"
 #include "../ParameterTestHelpers.h"
+#include "MeterTicks.h"
 #include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +12,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int samplesPerTick = 1584; // 33 ms
-
-// Polls every meter once, as their timers would.
-void tickMeters (juce::Component& editor, juce::uint32 nowMs)
-{
-    for (auto* child : editor.getChildren())
-    {
-        if (auto* level = dynamic_cast<LevelMeter*> (child))
-            level->tick (nowMs);
-        else if (auto* gr = dynamic_cast<GRMeter*> (child))
-            gr->tick();
-        else if (auto* needle = dynamic_cast<NeedleMeter*> (child))
-            needle->tick();
-        else if (auto* diode = dynamic_cast<DiodeMeter*> (child))
-            diode->tick();
-    }
-}
 
 juce::Image renderAll (juce::Component& editor)
 {
@@ -97,7 +78,7 @@ TEST_P (MeterRepaintTest, RepaintingOnlyTheInvalidatedAreasMatchesAFullRepaint)
                     needle->mouseDown (WidgetTest::mouseDownAt (*needle, needle->getModeButtonArea (0).getCentre()));
 
         nowMs += 33;
-        tickMeters (*editor, nowMs);
+        tickEditorMeters (*editor, nowMs);
 
         if (recorder->everything)
             window = renderAll (*editor);
@@ -151,7 +132,7 @@ TEST_P (MeterRepaintTest, BackdropsShowThePanelBeneathThroughAPowerChange)
     for (const auto powerOn : { true, false })
     {
         ParameterTestHelpers::setPlain (processor, ParamIDs::power, powerOn ? 1.0f : 0.0f);
-        tickMeters (*editor, 1000);
+        tickEditorMeters (*editor, 1000);
         const auto image = renderAll (*editor);
 
         for (auto* meter : meters)
