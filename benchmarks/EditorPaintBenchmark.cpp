@@ -6,10 +6,7 @@
 //   xvfb-run -a build/release/benchmarks/editor_paint_benchmark
 
 #include "engine/TamskAudioProcessor.h"
-#include "ui/DiodeMeter.h"
-#include "ui/GRMeter.h"
-#include "ui/LevelMeter.h"
-#include "ui/NeedleMeter.h"
+#include "ui/MeterTicks.h" // from tests/
 
 #include <benchmark/benchmark.h>
 
@@ -59,42 +56,6 @@ private:
     juce::int64 sampleIndex = 0;
 };
 
-struct Meters
-{
-    explicit Meters (juce::Component& editor)
-    {
-        for (auto* child : editor.getChildren())
-        {
-            if (auto* m = dynamic_cast<LevelMeter*> (child))
-                levelMeters.push_back (m);
-            else if (auto* g = dynamic_cast<GRMeter*> (child))
-                grMeters.push_back (g);
-            else if (auto* n = dynamic_cast<NeedleMeter*> (child))
-                needleMeters.push_back (n);
-            else if (auto* d = dynamic_cast<DiodeMeter*> (child))
-                diodeMeters.push_back (d);
-        }
-    }
-
-    // One poll of every meter, as their timers would run it.
-    void tick (juce::uint32 nowMs)
-    {
-        for (auto* m : levelMeters)
-            m->tick (nowMs);
-        for (auto* m : grMeters)
-            m->tick();
-        for (auto* m : needleMeters)
-            m->tick();
-        for (auto* m : diodeMeters)
-            m->tick();
-    }
-
-    std::vector<LevelMeter*> levelMeters;
-    std::vector<GRMeter*> grMeters;
-    std::vector<NeedleMeter*> needleMeters;
-    std::vector<DiodeMeter*> diodeMeters;
-};
-
 void openEditorWithMovingMeters (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -110,7 +71,6 @@ void openEditorWithMovingMeters (benchmark::State& state)
     auto* recorder = new DirtyRegionRecorder();
     editor->setCachedComponentImage (recorder); // the editor owns it
 
-    Meters meters (*editor);
     juce::Image window (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
     juce::AudioBuffer<float> buffer (2, samplesPerTick);
     juce::MidiBuffer midi;
@@ -134,7 +94,7 @@ void openEditorWithMovingMeters (benchmark::State& state)
         state.ResumeTiming();
 
         nowMs += tickMs;
-        meters.tick (nowMs);
+        tickEditorMeters (*editor, nowMs);
 
         if (! recorder->dirty.isEmpty())
         {
