@@ -26,6 +26,13 @@ const LevelTable& levelTable()
                                       { 1.0f, Palette::red } } };
     return table;
 }
+
+// Fills area with a gradient from top at its top edge to bottom at its bottom edge.
+void fillTopToBottom (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
+{
+    g.setGradientFill (juce::ColourGradient (top, area.getX(), area.getY(), bottom, area.getX(), area.getY() + area.getHeight(), false));
+    g.fillRect (area);
+}
 } // namespace
 
 juce::Colour levelColour (float level)
@@ -252,8 +259,7 @@ void drawInsetPanel (juce::Graphics& g, juce::Rectangle<float> area)
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (Palette::background, x, y, Palette::faceBottom, x, y + h, false));
-    g.fillRect (area);
+    fillTopToBottom (g, area, Palette::background, Palette::faceBottom);
 
     // A faint blue light falling from the top centre.
     g.setGradientFill (juce::ColourGradient (Palette::blue.withAlpha ((juce::uint8) 13), x + w / 2.0f, y,
@@ -269,13 +275,12 @@ float scanlineAlpha (float y)
 
 void drawScanlinePanel (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    fillTopToBottom (g, area, Palette::scanlineTop, Palette::scanlineBottom);
+
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
-
-    g.setGradientFill (juce::ColourGradient (Palette::scanlineTop, x, y, Palette::scanlineBottom, x, y + h, false));
-    g.fillRect (area);
 
     // Every other row of the context, so the pattern stays put wherever the area sits.
     for (int n = 0; y + 2.0f * (float) n < y + h; ++n)
