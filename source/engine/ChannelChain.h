@@ -30,13 +30,9 @@ void processPair (ChannelState& state0, ClipState& clip0, bool clipOn0, float* s
 
 // What the chain carries from sample to sample besides the two detector filters' own state, in
 // one list: the reset, the finiteness check and the tests' copies all go through it.
-inline auto runningValues (ChannelState& state, ClipState& clip) noexcept
-{
-    return std::tie (state.reductionDb, state.feedbackSample, state.dcPrevIn, state.dcPrevOut, clip.previousSample,
-                     clip.clipMeter);
-}
-
-inline auto runningValues (const ChannelState& state, const ClipState& clip) noexcept
+// State and Clip are ChannelState and ClipState, const or not; the tuple refers to their fields.
+template <typename State, typename Clip>
+auto runningValues (State& state, Clip& clip) noexcept
 {
     return std::tie (state.reductionDb, state.feedbackSample, state.dcPrevIn, state.dcPrevOut, clip.previousSample,
                      clip.clipMeter);
