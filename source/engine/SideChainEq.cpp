@@ -25,16 +25,13 @@ float SideChainEq::qForBandwidth (float bandwidthOct) noexcept
 
 juce::dsp::IIR::Coefficients<float>::Ptr SideChainEq::makeHighPassDesign (double rate, float cutoff)
 {
-    const auto frequency = clampDesignFrequency (cutoff, designFrequencyLimitHz (rate));
-    return juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, frequency);
+    return new juce::dsp::IIR::Coefficients<float> (highPassDesign (rate, cutoff));
 }
 
 juce::dsp::IIR::Coefficients<float>::Ptr SideChainEq::makePeakDesign (double rate, float frequency,
                                                                       float gainDb, float bandwidth)
 {
-    const auto centre = clampDesignFrequency (frequency, designFrequencyLimitHz (rate));
-    const auto gainFactor = juce::Decibels::decibelsToGain (gainDb);
-    return juce::dsp::IIR::Coefficients<float>::makePeakFilter (rate, centre, qForBandwidth (bandwidth), gainFactor);
+    return new juce::dsp::IIR::Coefficients<float> (peakDesign (rate, frequency, gainDb, bandwidth));
 }
 
 SideChainEq::RawDesign SideChainEq::highPassDesign (double rate, float cutoff) noexcept
