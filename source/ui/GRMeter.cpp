@@ -84,9 +84,7 @@ juce::Rectangle<float> GRMeter::Row::led (int i) const
 
 juce::Rectangle<int> GRMeter::ledRepaintArea (int i) const
 {
-    // drawLed's glow reaches 0.22 of the radius beyond the LED; one more pixel for antialiasing.
-    const auto led = row().led (i);
-    return led.expanded (0.11f * led.getWidth() + 1.0f).getSmallestIntegerContainer();
+    return Theme::ledRepaintArea (row().led (i));
 }
 
 void GRMeter::paintStill (juce::Graphics& g) const
@@ -132,7 +130,7 @@ void GRMeter::paint (juce::Graphics& g)
 
     // Each LED under a clip of its own area, so that its shapes are rasterised over that alone.
     for (int i = 0; i < ledCount; ++i)
-        Theme::drawLevelLedIn (g, clip, ledRepaintArea (i), r.led (i), i, ledCount, i < lit);
+        Theme::drawLevelLedIn (g, clip, r.led (i), i, ledCount, i < lit);
 
     Theme::drawClippedGlassReflection (g, window, 5.0f);
 }

@@ -62,23 +62,17 @@ void LevelMeter::repaintChange (const std::optional<Look>& before, const Look& n
     }
 
     if (before->ledLit != now.ledLit)
-        repaint (lampRepaintArea (ledArea));
+        repaint (Theme::ledRepaintArea (ledArea));
 
     if (before->litCount != now.litCount)
     {
         const auto lowest = std::min (before->litCount, now.litCount);
         const auto highest = std::max (before->litCount, now.litCount) - 1;
-        repaint (lampRepaintArea (getSegmentArea (lowest)).getUnion (lampRepaintArea (getSegmentArea (highest))));
+        repaint (Theme::ledRepaintArea (getSegmentArea (lowest)).getUnion (Theme::ledRepaintArea (getSegmentArea (highest))));
     }
 
     if (before->readout != now.readout)
         repaint (readoutArea.getSmallestIntegerContainer());
-}
-
-juce::Rectangle<int> LevelMeter::lampRepaintArea (juce::Rectangle<float> lamp) const
-{
-    // drawLed's glow reaches 0.22 of the radius beyond the lamp; one more pixel for antialiasing.
-    return lamp.expanded (0.11f * std::min (lamp.getWidth(), lamp.getHeight()) + 1.0f).getSmallestIntegerContainer();
 }
 
 bool LevelMeter::isClipLedLit (juce::uint32 nowMs) const
@@ -114,7 +108,7 @@ void LevelMeter::mouseDown (const juce::MouseEvent& event)
         if (painted.has_value())
             painted->ledLit = false;
 
-        repaint (lampRepaintArea (ledArea));
+        repaint (Theme::ledRepaintArea (ledArea));
     }
 }
 
@@ -171,7 +165,7 @@ void LevelMeter::paint (juce::Graphics& g)
     // Only what lies in the repainted area is drawn, each part under a clip of its own area: the
     // repainted region can reach from the LED to the readout, and every shape would otherwise be
     // rasterised over all of it.
-    if (const auto area = lampRepaintArea (ledArea); clip.intersects (area))
+    if (const auto area = Theme::ledRepaintArea (ledArea); clip.intersects (area))
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
@@ -187,10 +181,7 @@ void LevelMeter::paint (juce::Graphics& g)
         const auto litCount = litCountFor (displayDb);
 
         for (int i = 0; i < segmentCount; ++i)
-        {
-            const auto square = getSegmentArea (i);
-            Theme::drawLevelLedIn (g, clip, lampRepaintArea (square), square, i, segmentCount, powerOn && i < litCount);
-        }
+            Theme::drawLevelLedIn (g, clip, getSegmentArea (i), i, segmentCount, powerOn && i < litCount);
     }
 
     if (const auto area = readoutArea.getSmallestIntegerContainer(); clip.intersects (area))

@@ -62,8 +62,6 @@ private:
     void parentHierarchyChanged() override;
     int litCountFor (float shownDb) const;
     void repaintChange (const std::optional<Look>& before, const Look& now);
-    // The pixels a segment or the clip LED can touch, its glow included.
-    juce::Rectangle<int> lampRepaintArea (juce::Rectangle<float> lamp) const;
     void paintStill (juce::Graphics& g) const;
 
     const std::atomic<float>* levelDb;

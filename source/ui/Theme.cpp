@@ -95,6 +95,12 @@ juce::Font boldFont (float height)
     return juce::Font (juce::FontOptions (juce::String(), height, juce::Font::bold));
 }
 
+juce::Rectangle<int> ledRepaintArea (juce::Rectangle<float> area)
+{
+    // drawLed's glow reaches 0.22 of the radius beyond the LED; one more pixel for antialiasing.
+    return area.expanded (0.11f * juce::jmin (area.getWidth(), area.getHeight()) + 1.0f).getSmallestIntegerContainer();
+}
+
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit)
 {
     if (! lit)
@@ -136,9 +142,10 @@ void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
     g.drawEllipse (area, 0.5f);
 }
 
-void drawLevelLedIn (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<int> repaintArea,
-                     juce::Rectangle<float> led, int index, int count, bool lit)
+void drawLevelLedIn (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<float> led, int index, int count, bool lit)
 {
+    const auto repaintArea = ledRepaintArea (led);
+
     if (! clip.intersects (repaintArea))
         return;
 

@@ -55,13 +55,15 @@ float dbToMeterPosition (float db, float minDb, float maxDb);
 juce::Font boldFont (float height);
 
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
+// The whole pixels an LED drawn in area can touch, its glow included.
+juce::Rectangle<int> ledRepaintArea (juce::Rectangle<float> area);
 // One LED of a meter row: lit as drawLed, or an unlit lamp in a dark housing ring.
 void drawMeterLed (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool lit);
-// LED index of a row of count, coloured by its place on the level scale, drawn as drawMeterLed under
-// a clip of repaintArea (so its shapes are rasterised over that alone), and only if repaintArea
-// meets the context's clip bounds clip. The context's state is as it was afterwards.
-void drawLevelLedIn (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<int> repaintArea,
-                     juce::Rectangle<float> led, int index, int count, bool lit);
+// LED index of a row of count, coloured by its place on the level scale, drawn in led as
+// drawMeterLed under a clip of its ledRepaintArea (so its shapes are rasterised over that alone),
+// and only if that area meets the context's clip bounds clip. The context's state is as it was
+// afterwards.
+void drawLevelLedIn (juce::Graphics& g, juce::Rectangle<int> clip, juce::Rectangle<float> led, int index, int count, bool lit);
 // The double bezel of the LED displays over a width x height component; returns the glass window
 // inside it (its corner is 5 px), which meterWindow gives without drawing.
 juce::Rectangle<float> drawMeterBezel (juce::Graphics& g, float width, float height);
