@@ -36,6 +36,33 @@ bool metersAtRest (const TamskAudioProcessor& p)
     return p.inputLevelDb.load() == -60.0f && p.outputLevelDb.load() == -60.0f && p.gainReductionDb.load() == 0.0f
            && p.clipAmount.load() == 0.0f && ! p.inputClipped.load() && ! p.outputClipped.load();
 }
+// Runs the same signal through two prepared processors in numBlocks stereo blocks of blockSize;
+// every output sample must match to the bit. lastPeak, when given, gets the first processor's
+// peak in the last block.
+testing::AssertionResult rendersMatch (TamskAudioProcessor& x, TamskAudioProcessor& y, const SignalChainReference::Signal& signal,
+                                       int blockSize, int numBlocks, float* lastPeak = nullptr)
+{
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        SignalChainReference::fill (a, signal, block * blockSize);
+        SignalChainReference::fill (b, signal, block * blockSize);
+        x.processBlock (a, midi);
+        y.processBlock (b, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (a.getSample (ch, i) != b.getSample (ch, i))
+                    return testing::AssertionFailure() << "block " << block << ", channel " << ch << ", sample " << i << ": "
+                                                       << a.getSample (ch, i) << " != " << b.getSample (ch, i);
+    }
+
+    if (lastPeak != nullptr)
+        *lastPeak = a.getMagnitude (0, blockSize);
+    return testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
@@ -206,7 +233,7 @@ TEST (Processor, PreparingAgainStartsLikeANewProcessor)
         ref::apply (used, s);
         ref::apply (fresh, s);
 
-        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        juce::AudioBuffer<float> a (2, 512);
         juce::MidiBuffer midi;
         const auto signal = ref::bursts (c.secondRate, 2.0f);
 
@@ -220,18 +247,7 @@ TEST (Processor, PreparingAgainStartsLikeANewProcessor)
 
         used.prepareToPlay (c.secondRate, 512);
         fresh.prepareToPlay (c.secondRate, 512);
-
-        for (int block = 0; block < 4; ++block)
-        {
-            ref::fill (a, signal, block * 512);
-            ref::fill (b, signal, block * 512);
-            used.processBlock (a, midi);
-            fresh.processBlock (b, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
-        }
+        EXPECT_TRUE (rendersMatch (used, fresh, signal, 512, 4));
     }
 }
 
@@ -309,23 +325,10 @@ TEST (Processor, ANonFiniteValueSeenMidChangeRendersAsTheDefault)
             seen.parameters.getRawParameterValue (c.id)->store (bad);
             plain.parameters.getRawParameterValue (c.id)->store (c.defaultValue);
 
-            juce::AudioBuffer<float> a (2, 256), b (2, 256);
-            juce::MidiBuffer midi;
-            const auto signal = ref::bursts (48000.0, 0.8f);
             seen.prepareToPlay (48000.0, 256);
             plain.prepareToPlay (48000.0, 256);
-
-            for (int block = 0; block < 4; ++block)
-            {
-                ref::fill (a, signal, block * 256);
-                ref::fill (b, signal, block * 256);
-                seen.processBlock (a, midi);
-                plain.processBlock (b, midi);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
-            }
-            EXPECT_GT (a.getMagnitude (0, 256), 0.01f) << "the block went silent";
+            auto lastPeak = 0.0f;
+            EXPECT_TRUE (rendersMatch (seen, plain, ref::bursts (48000.0, 0.8f), 256, 4, &lastPeak));
+            EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
         }
 }
