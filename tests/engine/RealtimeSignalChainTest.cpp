@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <typeinfo>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VORLAK_COUNT_MALLOC 0 // the sanitizer owns malloc: count at operator new only
@@ -319,11 +322,52 @@ TEST (RealtimeSignalChain, SteadyStateBlocksNeitherAllocateNorLock)
 
 namespace
 {
-// A processor with the same parameters and none of our code: what JUCE itself does when a
-// parameter of an AudioProcessorValueTreeState is set.
+// The product's parameters (identifiers, order, ranges, defaults, names and labels) made with
+// JUCE's own classes, as a processor that adds nothing to them would have them.
+juce::AudioProcessorValueTreeState::ParameterLayout plainJuceParameters()
+{
+    struct Float
+    {
+        const char* id;
+        const char* name;
+        float start, end, interval, skew, defaultValue;
+        const char* label;
+    };
+    auto makeFloat = [] (const Float& f) -> std::unique_ptr<juce::RangedAudioParameter> {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { f.id, 1 }, f.name,
+                                                            juce::NormalisableRange<float> (f.start, f.end, f.interval, f.skew),
+                                                            f.defaultValue,
+                                                            juce::AudioParameterFloatAttributes().withLabel (f.label));
+    };
+    auto makeBool = [] (const char* id, const char* name, bool defaultValue) -> std::unique_ptr<juce::RangedAudioParameter> {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue);
+    };
+    const juce::StringArray ratios { "1.1:1", "2.1:1", "3.1:1", "4.1:1", "6.1:1", "8.1:1", "10.1:1", "20.1:1", "VORLAK" };
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> params;
+    params.push_back (makeFloat ({ "inputDrive", "Input", -36.0f, 36.0f, 0.01f, 1.0f, -2.29f, "dB" }));
+    params.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "ratio", 1 }, "Ratio", ratios, 4));
+    params.push_back (makeFloat ({ "attack", "Attack", 0.05f, 40.0f, 0.001f, 0.3f, 5.618f, "ms" }));
+    params.push_back (makeFloat ({ "release", "Release", 50.0f, 3000.0f, 0.1f, 0.3f, 254.0f, "ms" }));
+    params.push_back (makeFloat ({ "output", "Output", -36.0f, 36.0f, 0.01f, 1.0f, 6.21f, "dB" }));
+    params.push_back (makeFloat ({ "colour", "Colour", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%" }));
+    params.push_back (makeFloat ({ "clipDrive", "Clip Drive", 0.0f, 24.0f, 0.01f, 1.0f, 0.0f, "dB" }));
+    params.push_back (makeBool ("clipStageOn", "Clip Stage", false));
+    params.push_back (makeBool ("softKnee", "Soft", false));
+    params.push_back (makeFloat ({ "scCutoff", "Cutoff", 20.0f, 640.0f, 0.1f, 0.35f, 20.0f, "Hz" }));
+    params.push_back (makeFloat ({ "scBoostCut", "Boost/Cut", -18.0f, 18.0f, 0.01f, 1.0f, 0.0f, "dB" }));
+    params.push_back (makeFloat ({ "scFrequency", "Frequency", 40.0f, 12000.0f, 1.0f, 0.3f, 650.0f, "Hz" }));
+    params.push_back (makeFloat ({ "scBandwidth", "BW", 0.1f, 5.4f, 0.01f, 1.0f, 1.8f, "oct" }));
+    params.push_back (makeBool ("power", "Power", true));
+    params.push_back (makeBool ("limit", "Limit", false));
+    return { params.begin(), params.end() };
+}
+
+// A processor whose parameters are JUCE's plain classes in a value tree state, and that has no
+// code of ours: what JUCE itself does when one of those parameters is set.
 struct BareProcessor final : juce::AudioProcessor
 {
-    juce::AudioProcessorValueTreeState parameters { *this, nullptr, "PARAMETERS", TamskAudioProcessor::createParameterLayout() };
+    juce::AudioProcessorValueTreeState parameters { *this, nullptr, "PARAMETERS", plainJuceParameters() };
 
     const juce::String getName() const override { return {}; }
     void prepareToPlay (double, int) override {}
@@ -376,14 +420,61 @@ void deliver (Delivery how, juce::AudioProcessorValueTreeState& state, const cha
 }
 } // namespace
 
-// The boundary: a notified parameter change runs JUCE's listener code before any of ours. In JUCE
-// 8.0.6, AudioProcessorParameter::sendValueChangedMessageToListeners holds the parameter's
-// listener lock (a CriticalSection) for every change, and the value tree state's adapter holds
-// its listener list's CriticalSection while it calls that list (and, with assertions enabled,
-// try-locks the list's re-entrancy guard); with no listener registered it allocates nothing.
-// Those locks belong to the host's call and happen with or without us, so the change is checked
-// against the same change on a bare JUCE processor: nothing of ours may add a lock or an
-// allocation there. The blocks themselves, which are all ours, must take none at all.
+// The baseline is like for like: the product's parameters, each of exactly JUCE's own class.
+TEST (RealtimeSignalChain, BaselineHasTheProductsParametersInJucesPlainClasses)
+{
+    TamskAudioProcessor ours;
+    BareProcessor bare;
+    const auto& oursList = ours.getParameters();
+    const auto& bareList = bare.getParameters();
+    ASSERT_EQ (bareList.size(), oursList.size());
+
+    auto juceClassOf = [] (const juce::AudioProcessorParameter& p) -> juce::String {
+        if (dynamic_cast<const juce::AudioParameterChoice*> (&p) != nullptr)
+            return "choice";
+        if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+            return "bool";
+        if (dynamic_cast<const juce::AudioParameterFloat*> (&p) != nullptr)
+            return "float";
+        return "other";
+    };
+
+    for (int i = 0; i < oursList.size(); ++i)
+    {
+        const auto& o = *dynamic_cast<const juce::RangedAudioParameter*> (oursList[i]);
+        const auto& b = *dynamic_cast<const juce::RangedAudioParameter*> (bareList[i]);
+        SCOPED_TRACE (o.getParameterID());
+
+        EXPECT_EQ (b.getParameterID(), o.getParameterID());
+        EXPECT_EQ (b.getVersionHint(), o.getVersionHint());
+        EXPECT_EQ (b.getName (100), o.getName (100));
+        EXPECT_EQ (b.getLabel(), o.getLabel());
+        EXPECT_EQ (juceClassOf (b), juceClassOf (o));
+        EXPECT_TRUE (typeid (b) == typeid (juce::AudioParameterFloat) || typeid (b) == typeid (juce::AudioParameterChoice)
+                     || typeid (b) == typeid (juce::AudioParameterBool))
+            << "the baseline's parameters are JUCE's own classes, not derived from them";
+
+        const auto& ro = o.getNormalisableRange();
+        const auto& rb = b.getNormalisableRange();
+        EXPECT_EQ (rb.start, ro.start);
+        EXPECT_EQ (rb.end, ro.end);
+        EXPECT_EQ (rb.interval, ro.interval);
+        EXPECT_EQ (rb.skew, ro.skew);
+        EXPECT_EQ (b.getDefaultValue(), o.getDefaultValue());
+        EXPECT_EQ (b.getNumSteps(), o.getNumSteps());
+    }
+}
+
+// The boundary: a notified parameter change runs JUCE's listener code as well as ours. In JUCE
+// 8.0.6, AudioProcessorParameter::sendValueChangedMessageToListeners holds the parameter's listener
+// lock (a CriticalSection) while it calls the parameter's listeners. One of them is the value tree
+// state's adapter, which stores the raw value and holds its own listener list's CriticalSection
+// while it calls that list (and, with assertions enabled, try-locks the list's re-entrancy guard);
+// while nothing has ever been added to that list, calling it allocates nothing. Those locks belong
+// to the host's call and happen with or without us, so each change is checked against the same
+// change on BareProcessor, whose parameters are JUCE's plain classes and which has no code of ours:
+// whatever our parameters, their listeners or our processor add to the call (a lock, an
+// allocation) shows as a difference. The blocks themselves, which are all ours, must take none.
 TEST (RealtimeSignalChain, SideChainChangesFromTheHostNeitherAllocateNorLock)
 {
     struct Change
