@@ -3,9 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The panel's one hardware look: the palette and the drawing routines every display shares.
-// The drawing routines set the context's colour or fill and leave it as they set it; they never
-// save, restore or clip (drawClippedGlassReflection alone clips, inside a saved state of its own).
-// Callers set their own colour afresh and clip first where needed.
+// The drawing routines set the context's colour or fill and leave it as they last set it; they
+// never save, restore or clip, but for two that draw under a clip of their own: drawLevelLedIn
+// and drawClippedGlassReflection save the context's state, clip, draw and restore it, so they leave
+// its colour, fill and clip as they found them. Callers set their own colour afresh after the
+// others and clip first where a drawing must stay inside a shape.
 namespace Theme
 {
 namespace Palette

@@ -228,6 +228,58 @@ TEST (ThemeDrawClippedGlassReflection, StaysInTheRoundedWindowAndRestoresTheCont
     EXPECT_EQ (image.getPixelAt (5, 5), juce::Colours::red);
 }
 
+// The lamp as drawMeterLed draws it in its level colour, or nothing where the clip does not meet
+// it; either way the caller's colour and clip come back.
+TEST (ThemeDrawLevelLedIn, DrawsTheMeterLedAndRestoresTheContext)
+{
+    const juce::Rectangle<float> led { 40.0f, 40.0f, 20.0f, 20.0f };
+    const auto repaintArea = Theme::ledRepaintArea (led);
+
+    auto expected = makeImage (100, 100);
+    {
+        juce::Graphics g (expected);
+        Theme::drawMeterLed (g, led, Theme::levelColour (0.5f), true);
+        g.setColour (juce::Colours::red);
+        g.fillRect (0, 0, 10, 10);
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> clip;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { "the clip holds the lamp", { 0, 0, 100, 100 }, true },
+        { "the clip meets the glow's edge", repaintArea.withWidth (1), true },
+        { "the clip misses the lamp", { 0, 0, repaintArea.getX(), 100 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto image = makeImage (100, 100);
+        {
+            juce::Graphics g (image);
+            const auto clip = g.getClipBounds();
+            g.setColour (juce::Colours::red);
+            Theme::drawLevelLedIn (g, c.clip, led, 2, 5, true);
+            EXPECT_EQ (g.getClipBounds(), clip);
+            g.fillRect (0, 0, 10, 10); // with the caller's colour
+        }
+
+        if (c.drawn)
+        {
+            EXPECT_TRUE (imagesEqual (image, expected));
+        }
+        else
+        {
+            EXPECT_EQ (image.getPixelAt (50, 50).getAlpha(), 0);
+            EXPECT_EQ (image.getPixelAt (5, 5), juce::Colours::red);
+        }
+    }
+}
+
 TEST (ThemeDrawPanelFace, TranslucentGradientWithRoundedCorners)
 {
     auto image = makeImage (100, 100);
@@ -406,6 +458,7 @@ TEST (ThemeDrawing, HelpersNeverReduceTheClip)
     Theme::drawMeterBezel (g, 60.0f, 40.0f);
     Theme::drawGlassReflection (g, area);
     Theme::drawClippedGlassReflection (g, area, 5.0f);
+    Theme::drawLevelLedIn (g, clip, area, 3, 10, true);
     Theme::drawPanelFace (g, area, 6.0f);
     Theme::drawShadowedPanel (g, area, juce::Colours::red, 6.0f);
     Theme::drawInsetPanel (g, area);
