@@ -6,6 +6,7 @@
 //   xvfb-run -a build/release/benchmarks/editor_paint_benchmark
 
 #include "engine/TamskAudioProcessor.h"
+#include "SwellingTone.h"
 #include "ui/MeterTicks.h" // from tests/
 
 #include <benchmark/benchmark.h>
@@ -34,28 +35,6 @@ public:
     juce::RectangleList<int> dirty;
 };
 
-// A 220 Hz tone whose level swells and falls over four seconds, from -40 dBFS to just past full
-// scale, so every meter keeps moving and the clip LEDs light now and then.
-class SwellingTone
-{
-public:
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto swell = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * sampleIndex / (4.0 * sampleRate));
-            const auto gain = juce::Decibels::decibelsToGain (-40.0 + 41.0 * swell);
-            const auto s = static_cast<float> (gain * std::sin (juce::MathConstants<double>::twoPi * 220.0 * sampleIndex / sampleRate));
-            buffer.setSample (0, i, s);
-            buffer.setSample (1, i, s);
-            ++sampleIndex;
-        }
-    }
-
-private:
-    juce::int64 sampleIndex = 0;
-};
-
 void openEditorWithMovingMeters (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -74,7 +53,7 @@ void openEditorWithMovingMeters (benchmark::State& state)
     juce::Image window (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
     juce::AudioBuffer<float> buffer (2, samplesPerTick);
     juce::MidiBuffer midi;
-    SwellingTone tone;
+    SwellingTone tone (sampleRate);
     juce::uint32 nowMs = 1000;
     double paintedPixels = 0.0;
     juce::int64 paintedTicks = 0;
