@@ -298,8 +298,10 @@ private:
         auto percent = [seconds] (double cpuSeconds) { return 100.0 * cpuSeconds / seconds; };
 
         Window w { what, size, {}, {}, 0.0, 0.0 };
-        std::printf ("\n%s (%.1f s, %lld blocks of audio, %lld late)\n", what.toRawUTF8(), seconds,
-                     static_cast<long long> (audio->blocks - blocksBefore), static_cast<long long> (audio->lateBlocks - lateBefore));
+        // The machine's load average at the end: other work on it slows this process's threads too.
+        std::printf ("\n%s (%.1f s, %lld blocks of audio, %lld late; load average %s)\n", what.toRawUTF8(), seconds,
+                     static_cast<long long> (audio->blocks - blocksBefore), static_cast<long long> (audio->lateBlocks - lateBefore),
+                     firstLineOf ("/proc/loadavg").substr (0, 14).c_str());
         std::printf ("  %7s %7s %7s  %s\n", "stat %", "sched %", "runs/s", "thread");
 
         double controllerSeconds = 0.0;
