@@ -154,6 +154,15 @@ Snapshot takeSnapshot()
     return s;
 }
 
+// The load averages over 1 and 5 minutes.
+std::string loadAverage()
+{
+    std::istringstream fields (firstLineOf ("/proc/loadavg"));
+    std::string oneMinute, fiveMinutes;
+    fields >> oneMinute >> fiveMinutes;
+    return oneMinute + ", " + fiveMinutes;
+}
+
 //==============================================================================
 // What a host's audio driver does: a block every 512 samples at 48 kHz, processed and then
 // waited out to the next block's time.
@@ -301,7 +310,7 @@ private:
         // The machine's load average at the end: other work on it slows this process's threads too.
         std::printf ("\n%s (%.1f s, %lld blocks of audio, %lld late; load average %s)\n", what.toRawUTF8(), seconds,
                      static_cast<long long> (audio->blocks - blocksBefore), static_cast<long long> (audio->lateBlocks - lateBefore),
-                     firstLineOf ("/proc/loadavg").substr (0, 14).c_str());
+                     loadAverage().c_str());
         std::printf ("  %7s %7s %7s  %s\n", "stat %", "sched %", "runs/s", "thread");
 
         double controllerSeconds = 0.0;
