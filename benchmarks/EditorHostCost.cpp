@@ -9,7 +9,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1440x24" build/release/benchmarks/editor_host_cost --rounds 3
 // Options: --bundle PATH (default: the bundle of this build), --sizes 760x642,1140x963,
 // --rounds N (open/closed pairs per size), --window SECONDS (each measurement), --settle SECONDS
-// (before each measurement).
+// (before each measurement), --open plain (an empty window of the host's own in place of the
+// editor, for what JUCE's window machinery costs by itself).
 
 #include "SwellingTone.h"
 
@@ -48,6 +49,7 @@ struct Options
     int rounds = 3;
     double windowSeconds = 20.0;
     double settleSeconds = 3.0;
+    bool plainWindow = false; // open an empty JUCE window of the host's instead of the editor
 };
 
 std::optional<Options> parseOptions (int argc, char** argv)
@@ -80,6 +82,10 @@ std::optional<Options> parseOptions (int argc, char** argv)
         else if (key == "--settle")
         {
             options.settleSeconds = value.getDoubleValue();
+        }
+        else if (key == "--open" && (value == "editor" || value == "plain"))
+        {
+            options.plainWindow = value == "plain";
         }
         else
         {
@@ -269,9 +275,20 @@ private:
         done.get_future().wait();
     }
 
+    // An opaque component that only fills itself: what any JUCE window of that size costs.
+    struct PlainWindow final : juce::Component
+    {
+        PlainWindow() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    };
+
     void openEditor (juce::Rectangle<int> size)
     {
-        editor.reset (instance.createEditorIfNeeded());
+        if (options.plainWindow)
+            editor = std::make_unique<PlainWindow>();
+        else
+            editor.reset (instance.createEditorIfNeeded());
+
         jassert (editor != nullptr);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -413,7 +430,7 @@ private:
     juce::AudioPluginInstance& instance;
     std::set<int> hostThreads;
     std::unique_ptr<AudioThread> audio;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::Component> editor;
     std::vector<Window> windows;
     int controllerTid = 0;
 };
@@ -446,7 +463,7 @@ int main (int argc, char** argv)
 
     if (! options)
     {
-        std::cerr << "usage: editor_host_cost [--bundle PATH] [--sizes WxH[,WxH...]] [--rounds N] [--window SECONDS] [--settle SECONDS]\n";
+        std::cerr << "usage: editor_host_cost [--bundle PATH] [--sizes WxH[,WxH...]] [--rounds N] [--window SECONDS] [--settle SECONDS] [--open editor|plain]\n";
         return 2;
     }
 
@@ -466,8 +483,14 @@ int main (int argc, char** argv)
     if (instance == nullptr)
         return 1;
 
-    std::printf ("%s: editor closed and open, %d round(s), windows of %.0f s after %.0f s to settle; audio at 48 kHz in blocks of 512\n",
-                 options->bundle.toRawUTF8(), options->rounds, options->windowSeconds, options->settleSeconds);
+    std::printf ("%s: %s closed and open, %d round(s), windows of %.0f s after %.0f s to settle; audio at 48 kHz in blocks of 512\n",
+                 options->bundle.toRawUTF8(), options->plainWindow ? "a plain window" : "the editor", options->rounds, options->windowSeconds, options->settleSeconds);
+
+    // JUCE's Linux windows dispatch their repaints from a timer at this rate (100 Hz where the
+    // display gives none), one such timer per window.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        std::printf ("the display's refresh rate as JUCE sees it: %s\n",
+                     display->verticalFrequencyHz ? (juce::String (*display->verticalFrequencyHz, 1) + " Hz").toRawUTF8() : "none given");
 
     Session session (*options, *instance, hostThreads);
     std::thread controller ([&session] {
