@@ -5,8 +5,9 @@
 // editor_paint_benchmark times the painting alone, this counts whatever the open editor makes the
 // process do: the meters' timers and the thread that fires them, the message loop's wake-ups, the
 // painting and the copies to the X server. Linux only. Run the Release build under a display large
-// enough for the sizes asked for, on a machine that is otherwise quiet:
-//   xvfb-run -a -s "-screen 0 1920x1440x24" build/release/benchmarks/editor_host_cost --rounds 3
+// enough for the sizes asked for, on a machine that is otherwise quiet (the program is in
+// build/release/benchmarks/editor_host_cost_artefacts/Release):
+//   xvfb-run -a -s "-screen 0 1920x1440x24" editor_host_cost --rounds 3
 // Options: --bundle PATH (default: the bundle of this build), --sizes 760x642,1140x963,
 // --rounds N (open/closed pairs per size), --window SECONDS (each measurement), --settle SECONDS
 // (before each measurement), --open plain (an empty window of the host's own in place of the
@@ -289,7 +290,12 @@ private:
         else
             editor.reset (instance.createEditorIfNeeded());
 
-        jassert (editor != nullptr);
+        if (editor == nullptr)
+        {
+            std::cerr << "the plug-in gave no editor\n";
+            std::abort();
+        }
+
         editor->addToDesktop (0);
         editor->setVisible (true);
         editor->setSize (size.getWidth(), size.getHeight());
