@@ -314,7 +314,7 @@ private:
             return "audio thread (host)";
         if (hostThreads.count (tid) != 0)
             return "host's JUCE timer thread";
-        return "plug-in's JUCE timer thread" + juce::String (name == "editor_host_cos" ? "" : " " + name);
+        return "plug-in's JUCE timer thread" + juce::String (name == programName ? "" : " " + name);
     }
 
     void measure (const juce::String& what, juce::Rectangle<int> size)
@@ -439,6 +439,7 @@ private:
     std::unique_ptr<juce::Component> editor;
     std::vector<Window> windows;
     int controllerTid = 0;
+    const std::string programName = firstLineOf ("/proc/self/comm"); // what an unnamed thread is called
 };
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& path)
@@ -478,7 +479,7 @@ int main (int argc, char** argv)
 
     HostTimer hostTimer;
     hostTimer.startTimer (1000);
-    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // the timer thread names itself
+    std::this_thread::sleep_for (std::chrono::milliseconds (100)); // the timer thread has started
 
     std::set<int> hostThreads;
     for (const auto& [tid, t] : takeSnapshot().threads)
