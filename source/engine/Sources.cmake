@@ -1,4 +1,4 @@
-target_sources(vorlak_shared
+target_sources(vorlak_sources
     INTERFACE
         source/engine/ChannelChain.cpp
         source/engine/ChannelState.cpp
