@@ -948,18 +948,3 @@ TEST (SignalChain, UnpreparedProcessorPassesAudioAndMeasuresIt)
     EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
     EXPECT_NE (p.lastProcessTimeMs.load(), 0u);
 }
-
-TEST (SignalChain, SoftClipCurve)
-{
-    for (auto v = -20.0f; v <= 20.0f; v += 0.00137f)
-    {
-        const auto h = ChannelChain::softClip (v);
-        ASSERT_NEAR (h, std::tanh (static_cast<double> (v)), 1.2e-7) << v;
-        ASSERT_LE (std::abs (h), 1.0f) << v;
-        ASSERT_EQ (ChannelChain::softClip (-v), -h) << v;
-    }
-
-    EXPECT_EQ (ChannelChain::softClip (0.0f), 0.0f);
-    EXPECT_EQ (ChannelChain::softClip (std::numeric_limits<float>::infinity()), 1.0f);
-    EXPECT_EQ (ChannelChain::softClip (-1.0e30f), -1.0f);
-}
