@@ -215,6 +215,7 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
     {
         saves,
         restores,
+        restoresOnItsOwnThread,
         switches
     };
     struct Case
@@ -227,9 +228,11 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
         { "saves during a switch", false, Host::saves },
         { "restores during a switch", false, Host::restores },
         { "switches during a switch", false, Host::switches },
+        { "restores on its own thread during a switch", false, Host::restoresOnItsOwnThread },
         { "saves during a restore", true, Host::saves },
         { "restores during a restore", true, Host::restores },
         { "switches during a restore", true, Host::switches },
+        { "restores on its own thread during a restore", true, Host::restoresOnItsOwnThread },
     };
 
     // What the switch (or the restore of its saved state) ends on: slot B active, release 2000 ms.
@@ -251,6 +254,7 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        Watchdog watchdog (c.name);
 
         TamskAudioProcessor p;
         if (c.outerIsRestore)
@@ -264,9 +268,18 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
             HostListener host (p);
             host.onEdit = [&] (int) {
                 if (c.host == Host::saves)
+                {
                     saves.push_back (save (p));
+                }
                 else if (! std::exchange (acted, true))
-                    c.host == Host::restores ? restore (p, otherState) : p.toggleABSlot();
+                {
+                    if (c.host == Host::restores)
+                        restore (p, otherState);
+                    else if (c.host == Host::switches)
+                        p.toggleABSlot();
+                    else // waits for the other thread: a restore there must not wait for this one
+                        std::thread ([&] { restore (p, otherState); }).join();
+                }
             };
 
             if (c.outerIsRestore)
@@ -275,7 +288,8 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
                 p.toggleABSlot();
         }
 
-        EXPECT_TRUE (sameSetting (snapshot (p), c.host == Host::restores ? otherSetting : switchedSetting));
+        const auto hostRestored = c.host == Host::restores || c.host == Host::restoresOnItsOwnThread;
+        EXPECT_TRUE (sameSetting (snapshot (p), hostRestored ? otherSetting : switchedSetting));
 
         if (c.host == Host::saves)
         {
