@@ -86,8 +86,8 @@ std::map<juce::String, juce::ValueTree> findParameterChildren (const juce::Value
     return children;
 }
 
-// Taking a tree that lacks a parameter would reset that parameter to its default (a state cut short
-// still reads as a smaller tree), so only a parameter tree with a value for every parameter is taken.
+// A state cut short still reads as a smaller tree, and a tree that lacks a parameter would save back
+// without it, so only a parameter tree with a value for every parameter is taken.
 bool holdsEveryParameter (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state,
                           const juce::Array<juce::AudioProcessorParameter*>& allParameters)
 {
