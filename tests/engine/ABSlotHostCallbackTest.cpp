@@ -110,7 +110,6 @@ void makeTwoSlots (TamskAudioProcessor& p)
 
     return ::testing::AssertionSuccess();
 }
-} // namespace
 
 // What the message thread does while the host calls in: a switch, or a restore of a state that
 // changes every parameter the switch changes (release among them).
@@ -131,6 +130,7 @@ std::vector<ApplyingCall> applyingCalls()
     return { { "a switch", [] (TamskAudioProcessor& p) { p.toggleABSlot(); } },
              { "a restore", [otherState] (TamskAudioProcessor& p) { restore (p, otherState); } } };
 }
+} // namespace
 
 // The host's autosave thread holds the host's lock while it saves; meanwhile a switch or a restore
 // on the message thread notifies the host, whose performEdit takes that lock.
