@@ -8,4 +8,5 @@ target_sources(vorlak_sources
         source/engine/ProcessorState.cpp
         source/engine/SavedStateReader.cpp
         source/engine/SideChainEq.cpp
+        source/engine/StoredNumber.cpp
         source/engine/TamskAudioProcessor.cpp)

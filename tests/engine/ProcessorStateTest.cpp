@@ -198,7 +198,9 @@ TEST (ProcessorState, PartialAndForeignSlotPropertiesAreTakenAsTheyAre)
     EXPECT_EQ (p.slotA.size(), 14u);
 }
 
-TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
+// A stored number out of range is clamped; anything that does not read as a finite number, in
+// whatever form, stands for the default (never the bottom of the range, as JUCE reads text).
+TEST (ProcessorState, OutOfRangeNumbersAreClampedAndNonNumbersReadAsTheDefault)
 {
     struct Case
     {
@@ -208,20 +210,28 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
     };
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
+    // Each unreadable value sits on a parameter whose default is not the bottom of its range.
     const Case cases[] = {
-        { "inputDrive", nan, -2.29f }, // not a number: the default
-        { "ratio", juce::var ("junk"), 0.0f },
-        { "attack", inf, 40.0f },
-        { "release", -inf, 50.0f },
-        { "output", 1.0e300, 36.0f },
-        { "colour", -5, 0.0f },
-        { "scFrequency", juce::var ("1000"), 1000.0f },
-        { "power", 7.5, 1.0f },
-        { "limit", juce::var (juce::MemoryBlock (4)), 0.0f },
+        { "inputDrive", nan, -2.29f },
+        { "ratio", juce::var ("junk"), 4.0f },
+        { "attack", inf, 5.618f },
+        { "release", juce::var ("abc"), 254.0f },
+        { "output", juce::var ("12 dB"), 6.21f },
+        { "scBoostCut", -inf, 0.0f },
+        { "scFrequency", juce::var ("nan"), 650.0f },
+        { "scBandwidth", juce::var ("1e999"), 1.8f },
+        { "power", juce::var (juce::MemoryBlock (4)), 1.0f },
+        { "colour", 1.0e300, 100.0f },
+        { "clipDrive", juce::var (" 7.5 "), 7.5f },
+        { "scCutoff", juce::var ("1000"), 640.0f },
+        { "softKnee", true, 1.0f },
+        { "clipStageOn", 7.5, 1.0f },
+        { "limit", -5, 0.0f },
     };
 
     TamskAudioProcessor source;
     setPlain (source, "inputDrive", 3.0f);
+    setPlain (source, "power", 0.0f);
     auto tree = parse (save (source));
 
     for (const auto& c : cases)
@@ -229,10 +239,13 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
             if (child.getProperty ("id").toString() == c.id)
                 child.setProperty ("value", c.stored, nullptr);
 
+    // Slot entries follow the same rule, in normalised units.
     auto ab = tree.getChildWithName ("AB_COMPARE");
     ab.setProperty ("A_attack", nan, nullptr);
-    ab.setProperty ("A_release", 2.0, nullptr);
+    ab.setProperty ("A_ratio", "junk", nullptr);
     ab.setProperty ("A_output", -inf, nullptr);
+    ab.setProperty ("A_release", 2.0, nullptr);
+    ab.setProperty ("A_colour", "0.25", nullptr);
 
     TamskAudioProcessor p;
     setPlain (p, "inputDrive", 10.0f);
@@ -242,9 +255,11 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
     for (const auto& c : cases)
         EXPECT_NEAR (plain (p, c.id), c.expected, 1.0e-4f) << c.id;
 
-    EXPECT_EQ (p.slotA.count ("attack"), 0u);
+    EXPECT_EQ (p.slotA.at ("attack"), param (p, "attack").getDefaultValue());
+    EXPECT_EQ (p.slotA.at ("ratio"), param (p, "ratio").getDefaultValue());
+    EXPECT_EQ (p.slotA.at ("output"), param (p, "output").getDefaultValue());
     EXPECT_EQ (p.slotA.at ("release"), 1.0f);
-    EXPECT_EQ (p.slotA.at ("output"), 0.0f);
+    EXPECT_EQ (p.slotA.at ("colour"), 0.25f);
 }
 
 TEST (ProcessorState, UnusableStatesChangeNothing)
