@@ -6,9 +6,10 @@
 #include <cmath>
 #include <utility>
 
-// A parameter's last finite value (normalised, as getValue gives it): what the processor puts
-// back when the parameter is handed NaN or infinity (NonFiniteValueRestorer). It only ever holds
-// a finite value, so a restore never announces a non-finite one and cannot set off another.
+// A parameter's last finite value (normalised, as getValue gives it), which the parameter puts
+// back when it is handed NaN or infinity and which the processor then announces
+// (NonFiniteValueRestorer). It only ever holds a finite value, so a restore never announces a
+// non-finite one and cannot set off another.
 class LastFiniteValue
 {
 public:
@@ -16,9 +17,13 @@ public:
 
     float getLastFiniteValue() const noexcept { return value.load(); }
 
+    // Moves the parameter's own listener ahead of every listener added so far (JUCE calls the
+    // last added first). Call once, from the thread that made the parameters, after the parameter
+    // state has added its listener: the value is then put back before the state reads it.
+    virtual void listenAheadOfOthers() = 0;
+
 protected:
-    explicit LastFiniteValue (float initialValue) noexcept
-        : value (std::isfinite (initialValue) ? initialValue : 0.0f) {}
+    LastFiniteValue() = default;
 
     // Called with every value announced. Only a finite one counts, clamped into 0..1 as the
     // parameter would keep it. The announced value, not getValue: another thread may have stored
@@ -30,16 +35,19 @@ protected:
     }
 
 private:
-    std::atomic<float> value;
+    std::atomic<float> value { 0.0f };
 };
 
-// One of JUCE's parameter classes that remembers its last finite value.
+// One of JUCE's parameter classes that never lets a non-finite value stand.
 //
 // A host (or any caller of setValueNotifyingHost) can hand a parameter NaN or infinity. JUCE's
-// classes store NaN as it comes and clamp infinity to an end of the range (a switch keeps it), and
-// pass the value on to every listener. The parameter listens to itself to keep its last finite
-// value; the processor's NonFiniteValueRestorer puts that value back after every other listener
-// has heard the bad one. Texts, ranges and everything else are the base class's own.
+// classes store NaN as it comes (a choice turns it into its first choice), clamp infinity to an
+// end of the range (a switch keeps it), and pass the value as handed to every listener. The
+// parameter listens to itself: it keeps its last finite value, and when handed a bad one it puts
+// that value back at once, without announcing it, ahead of the parameter state, so the raw value
+// the audio thread reads never takes the bad one. The announcement that brings every other
+// listener back to the finite value is the processor's NonFiniteValueRestorer's, made after all
+// of them have heard the bad one. Texts, ranges and everything else are the base class's own.
 template <typename Base>
 class FiniteParameter final : public Base,
                               public LastFiniteValue,
@@ -48,9 +56,9 @@ class FiniteParameter final : public Base,
 public:
     template <typename... Args>
     explicit FiniteParameter (Args&&... args)
-        : Base (std::forward<Args> (args)...),
-          LastFiniteValue (asParameter().getValue())
+        : Base (std::forward<Args> (args)...)
     {
+        remember (asParameter().getValue());
         Base::addListener (this);
     }
 
@@ -59,12 +67,21 @@ public:
         Base::removeListener (this);
     }
 
+    void listenAheadOfOthers() override
+    {
+        Base::removeListener (this);
+        Base::addListener (this);
+    }
+
 private:
     juce::AudioProcessorParameter& asParameter() noexcept { return *this; }
 
     void parameterValueChanged (int, float newValue) override
     {
-        remember (newValue);
+        if (std::isfinite (newValue))
+            remember (newValue);
+        else
+            asParameter().setValue (getLastFiniteValue());
     }
 
     void parameterGestureChanged (int, bool) override {}

@@ -9,7 +9,13 @@ NonFiniteValueRestorer::NonFiniteValueRestorer (juce::AudioProcessor& processorT
 {
     // Looked up once: the callback may run on the audio thread.
     for (auto* parameter : processor.getParameters())
-        guarded.push_back ({ parameter, dynamic_cast<const LastFiniteValue*> (parameter) });
+    {
+        auto* lastFinite = dynamic_cast<LastFiniteValue*> (parameter);
+        guarded.push_back ({ parameter, lastFinite });
+
+        if (lastFinite != nullptr)
+            lastFinite->listenAheadOfOthers();
+    }
 
     processor.addListener (this);
 }

@@ -15,11 +15,12 @@ class LastFiniteValue;
 // processor listener, this one is told last: every listener has heard the bad value before the
 // restore, so the last value each of them hears is the finite one, and a host that writes back
 // what it heard settles at once. The value re-announced is always finite, so a restore never sets
-// off another, whatever other threads do meanwhile.
+// off another, whatever other threads do meanwhile. Each FiniteParameter has by then put the value
+// back itself, ahead of the parameter state (FiniteParameter.h), so the raw value never changed.
 class NonFiniteValueRestorer final : private juce::AudioProcessorListener
 {
 public:
-    // Call with every parameter already added; registers with the processor at once.
+    // Call once the parameter state has added every parameter; registers with the processor at once.
     explicit NonFiniteValueRestorer (juce::AudioProcessor& processorToGuard);
     ~NonFiniteValueRestorer() override;
 

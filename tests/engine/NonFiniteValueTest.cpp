@@ -70,6 +70,16 @@ float startingValue (juce::RangedAudioParameter& parameter)
     return parameter.convertTo0to1 (parameter.convertFrom0to1 (parameter.getDefaultValue() < 0.5f ? 0.75f : 0.25f));
 }
 
+testing::AssertionResult sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return testing::AssertionFailure() << "channel " << ch << ", sample " << i << ": " << a.getSample (ch, i)
+                                                   << " != " << b.getSample (ch, i);
+    return testing::AssertionSuccess();
+}
+
 bool sameValue (float a, float b)
 {
     return (std::isnan (a) && std::isnan (b)) || a == b;
@@ -280,4 +290,72 @@ TEST (NonFiniteValue, ThreadsMixingBadAndFiniteValuesNeverSetOffARestoreLoop)
         EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue (id)->load()));
         EXPECT_TRUE (std::isfinite (lastFiniteValue (p, id)));
     }
+}
+
+// The audio thread can run a block at any moment, also while a bad value is being announced and
+// before the processor has taken it back. A block run from inside that announcement (by a host
+// listener, which JUCE tells after the parameter state but before the restore) renders exactly
+// what the last finite value renders: JUCE's own conversions of a bad value (NaN to the first
+// choice, an infinity to an end of the range or a switch's state) never reach the block.
+TEST (NonFiniteValue, ABlockRunWhileABadValueIsAnnouncedRendersTheLastFiniteValue)
+{
+    constexpr int blockSize = 256;
+    const auto signal = [] (int n, int ch) {
+        return 0.6f * static_cast<float> (std::sin (0.031 * n + ch)) * (((n / 3000) % 2) == 0 ? 1.0f : 0.2f);
+    };
+    const auto fill = [&] (juce::AudioBuffer<float>& b, int block) {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, signal (block * blockSize + i, ch));
+    };
+
+    for (const auto* id : hostOrder)
+        for (const auto bad : { notANumber, infinity, -infinity })
+        {
+            SCOPED_TRACE (juce::String (id) + " <- " + juce::String (bad));
+            TamskAudioProcessor seen, plain;
+
+            for (auto* p : { &seen, &plain })
+            {
+                // Busy settings, so that every parameter is heard; then the parameter's own value.
+                setPlain (*p, "inputDrive", 12.0f);
+                setPlain (*p, "colour", 40.0f);
+                setPlain (*p, "scBoostCut", 6.0f);
+                setPlain (*p, "clipStageOn", 1.0f);
+                setPlain (*p, "clipDrive", 6.0f);
+                auto& parameter = param (*p, id);
+                parameter.setValueNotifyingHost (startingValue (parameter));
+                p->prepareToPlay (48000.0, blockSize);
+            }
+
+            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+            juce::MidiBuffer midi;
+            HostListener host (seen);
+            auto blocksRunInside = 0;
+            host.react = [&] (int, float value) {
+                if (std::isfinite (value))
+                    return;
+                fill (a, 1);
+                seen.processBlock (a, midi);
+                ++blocksRunInside;
+            };
+
+            for (int block = 0; block < 4; ++block)
+            {
+                if (block == 1)
+                    param (seen, id).setValueNotifyingHost (bad);
+                else
+                {
+                    fill (a, block);
+                    seen.processBlock (a, midi);
+                }
+
+                fill (b, block);
+                plain.processBlock (b, midi);
+
+                EXPECT_TRUE (sameSamples (a, b)) << "block " << block;
+            }
+
+            EXPECT_EQ (blocksRunInside, 1);
+        }
 }

@@ -399,12 +399,13 @@ TEST_F (EditorFixture, APanelPaintedWhileAKnobHoldsANonFiniteValueDrawsNoneOfIt)
         const char* id;
         float start;
         const char* shown;
+        bool sliderTakesNaN; // the ratio's choice turns NaN into its first choice on the way in
     };
     const Case cases[] = {
-        { "inputDrive", 4.5f, "4.50 dB" },
-        { "ratio", 7.0f, "20.1:1" },
-        { "attack", 10.0f, "10.000 ms" },
-        { "scBandwidth", 3.0f, "3.00 oct" },
+        { "inputDrive", 4.5f, "4.50 dB", true },
+        { "ratio", 7.0f, "20.1:1", false },
+        { "attack", 10.0f, "10.000 ms", true },
+        { "scBandwidth", 3.0f, "3.00 oct", true },
     };
     const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity() };
@@ -430,7 +431,7 @@ TEST_F (EditorFixture, APanelPaintedWhileAKnobHoldsANonFiniteValueDrawsNoneOfIt)
             WidgetTest::dispatchPendingMessages();
 
             ASSERT_EQ (paints, 1);
-            if (std::isnan (value))
+            if (std::isnan (value) && c.sliderTakesNaN)
             {
                 EXPECT_TRUE (std::isnan (sliderWhilePainted)) << "the slider held NaN while the panel was painted";
                 EXPECT_EQ (labelWhilePainted, juce::String (c.shown));
