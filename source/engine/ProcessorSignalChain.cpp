@@ -26,8 +26,8 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    // Every value read here passes the same guard: a NaN or an infinity seen in the instant before
-    // the processor takes it back runs the block on that parameter's default.
+    // Every value read here passes the same guard: a NaN or an infinity that changes crossing on
+    // two threads let into a raw value for an instant runs the block on that parameter's default.
     namespace Defaults = ParameterDefaults;
     using RawParameterValue::finiteOr;
     using RawParameterValue::isOn;

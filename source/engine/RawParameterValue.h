@@ -3,9 +3,9 @@
 #include <cmath>
 
 // Reading a parameter's raw value (the atomic the parameter state keeps in the parameter's own
-// units) where NaN or infinity must not get through. The processor takes a non-finite value back
-// as soon as it is announced, but the audio thread and the displays read the raw values lock-free
-// and can see one in the instant before that; the parameter's default stands in for it there.
+// units) where NaN or infinity must not get through. The parameters keep a non-finite value out of
+// the raw values, but changes crossing on two threads can let one in for an instant, and the audio
+// thread and the displays read the raw values lock-free; the parameter's default stands in for it.
 namespace RawParameterValue
 {
 inline float finiteOr (float raw, float fallback) noexcept

@@ -55,8 +55,7 @@ void SidechainEQGraph::handleAsyncUpdate()
 
 SidechainEQGraph::Settings SidechainEQGraph::readSettings() const
 {
-    // The default also stands in for a NaN or an infinity read in the instant before the processor
-    // takes it back, as in the detector.
+    // The default also stands in for a NaN or an infinity, as it does in the detector.
     const auto read = [this] (const char* id, float fallback) {
         const auto* value = parameterState.getRawParameterValue (id);
         return value != nullptr ? RawParameterValue::finiteOr (value->load(), fallback) : fallback;

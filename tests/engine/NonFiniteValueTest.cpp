@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -131,8 +130,8 @@ private:
 } // namespace
 
 // A NaN or an infinity announced for any parameter: the host hears it, then the last finite value,
-// in that order and nothing else; the parameter and the raw value the audio thread reads end
-// where they were.
+// in that order and nothing else. The parameter and the raw value the audio thread reads hold the
+// last finite value already when the host hears the bad one, and end on it.
 TEST (NonFiniteValue, EveryListenerHearsTheLastFiniteValueLast)
 {
     for (const auto* id : hostOrder)
@@ -147,9 +146,19 @@ TEST (NonFiniteValue, EveryListenerHearsTheLastFiniteValueLast)
             const auto rawBefore = p.parameters.getRawParameterValue (id)->load();
 
             HostListener host (p);
+            std::vector<float> heldWhileBadHeard, rawWhileBadHeard;
+            host.react = [&] (int, float value) {
+                if (! std::isfinite (value))
+                {
+                    heldWhileBadHeard.push_back (parameter.getValue());
+                    rawWhileBadHeard.push_back (p.parameters.getRawParameterValue (id)->load());
+                }
+            };
             parameter.setValueNotifyingHost (bad);
 
             EXPECT_THAT (host.heard (hostIndex (id)), testing::ElementsAre (testing::NanSensitiveFloatEq (bad), testing::Eq (start)));
+            EXPECT_THAT (heldWhileBadHeard, testing::ElementsAre (before));
+            EXPECT_THAT (rawWhileBadHeard, testing::ElementsAre (rawBefore));
             EXPECT_EQ (parameter.getValue(), before);
             EXPECT_EQ (p.parameters.getRawParameterValue (id)->load(), rawBefore);
             EXPECT_EQ (lastFiniteValue (p, id), start);
