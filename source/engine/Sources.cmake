@@ -3,6 +3,7 @@ target_sources(vorlak_sources
         source/engine/ChannelChain.cpp
         source/engine/ChannelState.cpp
         source/engine/MeterReset.cpp
+        source/engine/NonFiniteValueRestorer.cpp
         source/engine/ParameterLayout.cpp
         source/engine/ProcessorSignalChain.cpp
         source/engine/ProcessorState.cpp

@@ -4,6 +4,7 @@
 
 #include "ChannelState.h"
 #include "ClipState.h"
+#include "NonFiniteValueRestorer.h"
 
 #include <atomic>
 #include <map>
@@ -135,6 +136,10 @@ private:
     std::atomic<float>* scBandwidthParam = nullptr;
     std::atomic<float>* powerParam = nullptr;
     std::atomic<float>* limitParam = nullptr;
+
+    // Takes back a NaN or an infinity announced for any parameter. Made after `parameters` and
+    // before anything else can listen to the processor, so JUCE tells it last (see its header).
+    NonFiniteValueRestorer nonFiniteValueRestorer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamskAudioProcessor)
 };

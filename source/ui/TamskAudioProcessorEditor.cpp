@@ -168,8 +168,11 @@ void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::Rang
     slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };
     valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
 
+    // The attachment passes a NaN announced for the parameter on to the slider in the instant
+    // before the processor takes it back; the label keeps its last finite text through it.
     slider.onValueChange = [&slider, parameter, &valueLabel] {
-        valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
+        if (const auto value = slider.getValue(); std::isfinite (value))
+            valueLabel.setText (formatValueText (*parameter, value), juce::dontSendNotification);
     };
 
     valueLabel.setEditable (true, false, false);

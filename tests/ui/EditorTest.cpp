@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using Rect = juce::Rectangle<int>;
@@ -363,6 +364,80 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
 
             EXPECT_EQ (plainValue (c.id), c.start ? 1.0f : 0.0f);
             EXPECT_EQ (inspect.button (c.button).getToggleState(), c.start);
+        }
+}
+
+// The slider attachment passes a NaN announced for a knob's parameter on to the slider in the
+// instant before the processor takes it back (JUCE tells the processor's restore last). A host
+// listener that has the panel painted as soon as it hears the value paints it in that instant: no
+// knob draws from NaN and no value label shows it (under the sanitizers a NaN reaching the knob's
+// geometry halts the test); afterwards every knob and label shows the value from before.
+TEST_F (EditorFixture, APanelPaintedWhileAKnobHoldsANonFiniteValueDrawsNoneOfIt)
+{
+    class PaintingHost final : public juce::AudioProcessorListener
+    {
+    public:
+        PaintingHost (juce::AudioProcessor& p, std::function<void()> paintNowFn)
+            : processor (p), paintNow (std::move (paintNowFn)) { processor.addListener (this); }
+        ~PaintingHost() override { processor.removeListener (this); }
+
+    private:
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override
+        {
+            if (! std::isfinite (value))
+                paintNow();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        std::function<void()> paintNow;
+    };
+
+    struct Case
+    {
+        const char* id;
+        float start;
+        const char* shown;
+        bool sliderTakesNaN; // the ratio's choice turns NaN into its first choice on the way in
+    };
+    const Case cases[] = {
+        { "inputDrive", 4.5f, "4.50 dB", true },
+        { "ratio", 7.0f, "20.1:1", false },
+        { "attack", 10.0f, "10.000 ms", true },
+        { "scBandwidth", 3.0f, "3.00 oct", true },
+    };
+    const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() };
+
+    for (const auto& c : cases)
+        for (const auto value : sent)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
+            setParameter (c.id, c.start);
+            auto& knob = inspect.knob (c.id);
+
+            auto paints = 0;
+            auto sliderWhilePainted = 0.0;
+            juce::String labelWhilePainted;
+            PaintingHost host (processor, [&] {
+                ++paints;
+                sliderWhilePainted = knob.slider.getValue();
+                labelWhilePainted = knob.valueLabel.getText();
+                render();
+            });
+
+            processor.parameters.getParameter (c.id)->setValueNotifyingHost (value);
+            WidgetTest::dispatchPendingMessages();
+
+            ASSERT_EQ (paints, 1);
+            if (std::isnan (value) && c.sliderTakesNaN)
+            {
+                EXPECT_TRUE (std::isnan (sliderWhilePainted)) << "the slider held NaN while the panel was painted";
+                EXPECT_EQ (labelWhilePainted, juce::String (c.shown));
+            }
+            EXPECT_NEAR (knob.slider.getValue(), c.start, 1e-3);
+            EXPECT_EQ (knob.valueLabel.getText(), juce::String (c.shown));
         }
 }
 
