@@ -1,5 +1,6 @@
 #include "TamskAudioProcessor.h"
 
+#include "FiniteParameter.h"
 #include "ParamIDs.h"
 #include "SavedStateReader.h"
 #include "StoredNumber.h"
@@ -16,11 +17,22 @@ constexpr const char* parameterIdProperty = "id";
 constexpr const char* parameterValueProperty = "value";
 
 // Copies the live normalised value of every A/B parameter into the slot.
+// A value another thread is handing a parameter can be NaN or infinite for the instant before the
+// parameter puts its last finite value back: a slot takes that last finite value instead.
 void storeLiveValues (juce::AudioProcessorValueTreeState& state, std::map<juce::String, float>& slot)
 {
     for (const auto& id : TamskAudioProcessor::getABParameterIDs())
+    {
         if (auto* parameter = state.getParameter (id))
-            slot[id] = parameter->getValue();
+        {
+            const auto live = parameter->getValue();
+
+            if (std::isfinite (live))
+                slot[id] = live;
+            else if (const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter))
+                slot[id] = lastFinite->getLastFiniteValue();
+        }
+    }
 }
 
 // A slot entry from a saved state, read like a parameter value: a number is kept within 0 to 1, and
@@ -132,8 +144,13 @@ void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTr
         const auto safe = number.has_value() ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), *number)
                                              : static_cast<double> (range.convertFrom0to1 (parameter->getDefaultValue()));
 
+        // Removed first: a value tree keeps a double that differs from the new one by less than
+        // the double's epsilon (a value a hair below 0 would stay, out of range).
         if (! stored.isDouble() || ! number.has_value() || ! juce::exactlyEqual (safe, *number))
+        {
+            child.removeProperty (parameterValueProperty, nullptr);
             child.setProperty (parameterValueProperty, static_cast<float> (safe), nullptr);
+        }
     }
 }
 
@@ -167,10 +184,23 @@ bool TamskAudioProcessor::isUsingSlotB() const
 void TamskAudioProcessor::refreshSavedParameterTree()
 {
     // As the parameter state flushes its tree: a stored value that is only a rounding step away from
-    // the live one stays, so that saving a restored state gives back the same bytes.
+    // the live one stays, so that saving a restored state gives back the same bytes. A raw value
+    // caught non-finite in the instant before its parameter puts it right stands for the parameter's
+    // last finite value.
     for (auto& [id, child] : findParameterChildren (savedParameterTree, parameters))
     {
-        const auto live = parameters.getRawParameterValue (id)->load();
+        auto live = parameters.getRawParameterValue (id)->load();
+
+        if (! std::isfinite (live))
+        {
+            auto* parameter = parameters.getParameter (id);
+            const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter);
+
+            if (lastFinite == nullptr)
+                continue;
+
+            live = parameter->convertFrom0to1 (lastFinite->getLastFiniteValue());
+        }
 
         if (! juce::approximatelyEqual (static_cast<float> (child.getProperty (parameterValueProperty)), live))
             child.setProperty (parameterValueProperty, live, nullptr);

@@ -87,11 +87,14 @@ juce::StringArray differencesAfterRestore (const juce::MemoryBlock& saved)
             continue;
         }
 
-        // A restore converts through the normalised range, and JUCE leaves a value alone that is
-        // within rounding of the one it holds: compare to a small part of the range.
+        // A restore converts through the normalised range, which snaps a value to the parameter's
+        // steps (a save made while a damaged state's values are being applied holds them as they
+        // were restored), and JUCE leaves a value alone that is within rounding of the one it holds:
+        // compare with the value snapped, to a small part of the range.
         const auto restored = ranged.convertFrom0to1 (ranged.getValue());
+        const auto expected = ranged.convertFrom0to1 (ranged.convertTo0to1 (static_cast<float> (value)));
 
-        if (std::abs (restored - value) > 1.0e-5 * (range.end - range.start))
+        if (std::abs (restored - expected) > 1.0e-5 * (range.end - range.start))
             differences.add (ranged.paramID + " saved as " + stored.toString() + ", restored as " + juce::String (restored));
     }
 
@@ -319,7 +322,9 @@ protected:
                 }
                 else
                 {
+                    // As JUCE's wrappers close it: the processor forgets it first.
                     const Doing doing ("closing the editor");
+                    processor.editorBeingDeleted (editor.get());
                     editor.reset();
                 }
 
@@ -328,6 +333,9 @@ protected:
 
             ++messageThread.rounds;
         }
+
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
     }
 
     // With the other threads ended: every value that is not finite on every parameter once more,

@@ -200,6 +200,30 @@ TEST (ProcessorState, PartialAndForeignSlotPropertiesAreTakenAsTheyAre)
 
 // A stored number out of range is clamped; anything that does not read as a finite number, in
 // whatever form, stands for the default (never the bottom of the range, as JUCE reads text).
+// A value tree takes two doubles closer than the double's epsilon for equal, so a value a hair below
+// a range that starts at 0 has to be replaced outright to be clamped, not only set.
+TEST (ProcessorState, AValueAHairOutsideTheRangeSavesBackClamped)
+{
+    TamskAudioProcessor source;
+    auto tree = parse (save (source));
+
+    for (auto child : tree)
+    {
+        if (const auto id = child.getProperty ("id").toString(); id == "colour" || id == "limit")
+        {
+            child.removeProperty ("value", nullptr);
+            child.setProperty ("value", -1.0e-300, nullptr);
+        }
+    }
+
+    TamskAudioProcessor p;
+    restore (p, toBlock (tree));
+    const auto saved = parse (save (p));
+
+    for (const auto* id : { "colour", "limit" })
+        EXPECT_EQ (static_cast<double> (saved.getChildWithProperty ("id", id).getProperty ("value")), 0.0) << id;
+}
+
 TEST (ProcessorState, OutOfRangeNumbersAreClampedAndNonNumbersReadAsTheDefault)
 {
     struct Case
@@ -376,4 +400,47 @@ TEST (ProcessorState, OnlyStatesThatSaveBackWithinTheReadingLimitAreTaken)
     TamskAudioProcessor again;
     restore (again, save (p));
     EXPECT_EQ (snapshot (again), snapshot (source));
+}
+
+// A listener JUCE tells before the parameter puts its last finite value back sees the parameter
+// holding the bad value (a float parameter keeps NaN, a switch also keeps an infinity); a save
+// made from there writes the last finite value in the active slot.
+TEST (ProcessorState, ASaveMadeWhileAParameterHoldsANonFiniteValueWritesItsLastFiniteValue)
+{
+    struct SavingListener final : juce::AudioProcessorParameter::Listener
+    {
+        explicit SavingListener (TamskAudioProcessor& p) : processor (p) {}
+
+        void parameterValueChanged (int, float newValue) override
+        {
+            if (! std::isfinite (newValue))
+                saved = save (processor);
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        TamskAudioProcessor& processor;
+        juce::MemoryBlock saved;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, float> cases[] = { { "colour", nan }, { "softKnee", nan }, { "softKnee", inf }, { "softKnee", -inf } };
+
+    for (const auto& [id, bad] : cases)
+    {
+        TamskAudioProcessor p;
+        setPlain (p, "colour", 40.0f);
+        setPlain (p, "softKnee", 1.0f);
+
+        auto& parameter = param (p, id);
+        const auto lastFinite = parameter.getValue();
+        SavingListener listener (p);
+        parameter.addListener (&listener);
+        parameter.setValueNotifyingHost (bad);
+        parameter.removeListener (&listener);
+
+        const auto ab = parse (listener.saved).getChildWithName ("AB_COMPARE");
+        EXPECT_EQ (static_cast<double> (ab.getProperty ("A_" + juce::String (id))), lastFinite) << id << " " << bad;
+    }
 }
