@@ -328,6 +328,11 @@ private:
                             splat (-infinity));
         }
 
+        // The gains below go a whole register at a time, so an odd piece's last one is half
+        // padding: zero reduction there, as the input's padding is zero.
+        if (n % 2 != 0)
+            storePair (reduction + numFloats, zero());
+
         for (int i = 0; i < numFloats; i += 4)
         {
             const auto ri = _mm_load_ps (reduction + i);

@@ -3,6 +3,7 @@
 #include "engine/ChannelChain.h"
 
 #include <array>
+#include <cfenv>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -801,6 +802,55 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
 
             EXPECT_GT (p->gainReductionDb.load(), 0.0f);
             EXPECT_TRUE (std::isfinite (p->outputLevelDb.load()));
+        }
+}
+
+namespace
+{
+// Fills the stack below the caller with quiet NaNs, so that scratch memory a function called next
+// reads before writing it holds NaN.
+[[gnu::noinline]] void poisonStack()
+{
+    volatile float junk[16384];
+    for (auto& v : junk)
+        v = std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
+{
+    // Without detector filters the gains are worked out two frames at a time, so in a piece of an
+    // odd number of frames the last register is half padding. Whatever is worked out there must
+    // come from values the chain wrote: stale NaN in it raises the invalid-operation flag (a host
+    // that unmasks that exception would trap). Pieces are at most 128 frames; past that the
+    // padding holds the previous piece's values.
+    for (auto numSamples : { 1, 3, 7, 65, 127 })
+        for (auto pair : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << numSamples << (pair ? " frames, a pair" : " frames, one channel"));
+            std::array<ChannelState, 2> states;
+            std::array<ClipState, 2> clips;
+            for (auto& cs : states)
+            {
+                cs.updateBallistics();
+                cs.sideChainEq.updateCoefficients();
+                ASSERT_TRUE (cs.sideChainEq.highPassBypassed && cs.sideChainEq.peakFlat);
+            }
+
+            juce::AudioBuffer<float> buffer (2, numSamples);
+            ref::fill (buffer, ref::sine (48000.0, 1000.0, 0.5f), 0);
+
+            poisonStack();
+            std::feclearexcept (FE_ALL_EXCEPT);
+            if (pair)
+                ChannelChain::processPair (states[0], clips[0], false, buffer.getWritePointer (0),
+                                           states[1], clips[1], false, buffer.getWritePointer (1), numSamples);
+            else
+                ChannelChain::process (states[0], clips[0], false, buffer.getWritePointer (0), numSamples);
+            const auto invalid = std::fetestexcept (FE_INVALID) != 0;
+
+            EXPECT_FALSE (invalid);
+            EXPECT_TRUE (ChannelChain::runningStateIsFinite (states[0], clips[0]));
         }
 }
 
