@@ -923,7 +923,8 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
     // when the block ends. With colour, clip and output gain out of the way the output is what the
     // detector hears next, so twin filters with the same designs, fed that sample by sample, must
     // end up in the same state: the same outputs for the same probe show it. The designs, swapped
-    // out for a moment to reach the state, must be back to the bit.
+    // out for a moment to reach the state, must be back to the bit: the ones JUCE's factories make
+    // for the settings (at 48 kHz no design frequency here is near its limit of 0.45 of the rate).
     struct Case
     {
         const char* name;
@@ -934,16 +935,17 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
     const auto signal = ref::bursts (48000.0, 1.5f);
     constexpr int length = 4800;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    auto twinOf = [] (const Filter& f) {
-        const auto* c = f.coefficients->getRawCoefficients();
-        return Filter (new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]));
-    };
-    auto designBits = [] (const Filter& f) {
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    auto designBits = [] (const Coefficients& design) {
         std::array<juce::uint32, 5> bits;
-        std::memcpy (bits.data(), f.coefficients->getRawCoefficients(), sizeof (bits));
+        std::memcpy (bits.data(), design.getRawCoefficients(), sizeof (bits));
         return bits;
     };
+
+    // The peak filter's Q for a bandwidth of N octaves: sqrt (2^N) / (2^N - 1).
+    const Settings defaults;
+    const auto e = std::pow (2.0f, defaults.scBandwidth);
+    const auto q = std::sqrt (e) / (e - 1.0f);
 
     for (const auto& c : cases)
         for (auto blockSize : blockSizes)
@@ -958,10 +960,11 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
                 ASSERT_EQ (p->channelStates[static_cast<size_t> (ch)].outputGain, 1.0f);
                 ASSERT_FALSE (eq.dirty);
 
-                auto highPass = twinOf (eq.highPass);
-                auto peak = twinOf (eq.peak);
-                EXPECT_EQ (designBits (highPass), designBits (eq.highPass));
-                EXPECT_EQ (designBits (peak), designBits (eq.peak));
+                juce::dsp::IIR::Filter<float> highPass (Coefficients::makeHighPass (48000.0, c.cutoff));
+                juce::dsp::IIR::Filter<float> peak (Coefficients::makePeakFilter (48000.0, defaults.scFrequency, q,
+                                                                                  juce::Decibels::decibelsToGain (c.boostCut)));
+                EXPECT_EQ (designBits (*eq.highPass.coefficients), designBits (*highPass.coefficients));
+                EXPECT_EQ (designBits (*eq.peak.coefficients), designBits (*peak.coefficients));
 
                 // The detector's first sample is the silence before the signal.
                 for (int i = -1; i < length - 1; ++i)
