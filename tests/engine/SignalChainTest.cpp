@@ -531,6 +531,12 @@ std::vector<ReferenceCase> referenceCases()
     return ::testing::AssertionSuccess();
 }
 
+// How far block sizes may move the output without detector filters, at 0 dB output gain (the
+// output gain scales the difference with the signal), wherever the reduction settles (see
+// BlockSizesAgreeWithinTheStatedBound); README.md states the same figures. Full colour adds to it.
+constexpr float blockSizeBound = 3e-6f;
+constexpr float blockSizeBoundWithColour = 1e-5f;
+
 // The clip meter either jumps to a new value or decays by 0.5 %: when the two are nearly equal, a
 // difference in the last bit can pick the other rule for that sample.
 float clipMeterTolerance (float meter)
@@ -859,7 +865,7 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
     // Channels run as a pair or one at a time give the same bits. So do big and small blocks with
     // the detector filters on. Without them the first sample of a block takes its detector level
     // from the stored detector sample and the others from the input's level less the reduction,
-    // which round differently: there big and small blocks agree to rounding.
+    // which round differently: there big and small blocks agree within the stated bound.
     struct Case
     {
         const char* name;
@@ -871,8 +877,9 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
               s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
         { "high-pass alone", with ([] (Settings& s) { s.scCutoff = 150.0f; s.colour = 50.0f; }), 0.0f },
         { "peak alone", with ([] (Settings& s) { s.scBoostCut = -9.0f; s.clipStageOn = true; }), 0.0f },
-        { "defaults", {}, 1e-6f },
-        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }), 1e-6f },
+        { "defaults", {}, blockSizeBound },
+        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }),
+          blockSizeBoundWithColour },
     };
     const auto signal = ref::bursts (48000.0, 1.2f);
 
@@ -915,6 +922,71 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
             EXPECT_TRUE (closeToReference (pairedIn512, big, c.blockTolerance));
         }
     }
+}
+
+TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
+{
+    // Without detector filters blocks of different sizes round differently (see above). The
+    // difference stays small wherever the reduction settles: where one attack step takes it less
+    // than 1.75/R of the way to its target, which the attack floor makes every setting at 32 kHz
+    // and above; 500:1 settles at every rate. Full colour carries the differences of loud passages
+    // along for the DC blocker's time constant, so with it they grow with the sample rate. These
+    // are the worst cases a sweep found over 8 to 384 kHz, every ratio, drives of -36 to +36 dB,
+    // attack and release times across their ranges, both knees and blocks of 1 to 20,000 samples,
+    // each run long enough to reach its worst sample.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int length;
+        Settings settings;
+        float bound;
+    };
+    auto loud = [] (int ratioIndex, auto change) {
+        return with ([=] (Settings& s) {
+            s.inputDrive = 36.0f;
+            s.output = 0.0f;
+            s.ratioIndex = static_cast<float> (ratioIndex);
+            change (s);
+        });
+    };
+    auto same = [] (Settings&) {};
+    const Case cases[] = {
+        { "8 kHz, 2.1:1, 0.1 ms attack", 8000.0, 8000, loud (1, [] (Settings& s) { s.attack = 0.1f; }), blockSizeBound },
+        { "16 kHz, 2.1:1, 0.05 ms attack, soft knee", 16000.0, 12000,
+          loud (1, [] (Settings& s) { s.attack = 0.05f; s.release = 50.0f; s.softKnee = true; }), blockSizeBound },
+        { "11.025 kHz, 500:1", 11025.0, 20000, loud (8, same), blockSizeBound },
+        { "96 kHz, 3.1:1", 96000.0, 30000, loud (2, same), blockSizeBound },
+        { "384 kHz, 3.1:1, soft knee", 384000.0, 100000, loud (2, [] (Settings& s) { s.softKnee = true; }), blockSizeBound },
+        { "352.8 kHz, 3.1:1, full colour", 352800.0, 4000, loud (2, [] (Settings& s) { s.colour = 100.0f; }),
+          blockSizeBoundWithColour },
+        { "384 kHz, 2.1:1, full colour", 384000.0, 100000, loud (1, [] (Settings& s) { s.colour = 100.0f; }),
+          blockSizeBoundWithColour },
+    };
+    auto worst = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto signal = ref::bursts (c.rate, 1.0f);
+        auto p = makeProcessor (c.settings, c.rate);
+        const auto whole = run (*p, signal, c.length, c.length);
+
+        for (auto blockSize : { 1, 7, 127, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "blocks of " << blockSize);
+            p = makeProcessor (c.settings, c.rate);
+            const auto blocks = run (*p, signal, c.length, blockSize);
+            EXPECT_TRUE (closeToReference (blocks, whole, c.bound));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.length; ++i)
+                    worst = std::max (worst, std::abs (blocks.getSample (ch, i) - whole.getSample (ch, i))
+                                                 / std::max (1.0f, std::abs (whole.getSample (ch, i))));
+        }
+    }
+
+    RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
 }
 
 TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
