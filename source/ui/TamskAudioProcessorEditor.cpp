@@ -161,8 +161,7 @@ void TamskAudioProcessorEditor::setupKnob (KnobGroup& knob, const juce::String& 
 
 void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::RangedAudioParameter* parameter, juce::Label& valueLabel)
 {
-    if (parameter == nullptr)
-        return;
+    jassert (parameter != nullptr); // every knob is bound to one of the layout's own parameters
 
     // The slider's own text reads as the value label does, wherever JUCE shows it.
     slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };
