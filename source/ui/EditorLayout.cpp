@@ -116,7 +116,8 @@ void TamskAudioProcessorEditor::resized()
 void TamskAudioProcessorEditor::layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobGroup*> knobs, int maxKnob)
 {
     const auto n = static_cast<int> (knobs.size());
-    jassert (n > 0);
+    if (n == 0)
+        return;
 
     const auto cellW = area.getWidth() / n;
     auto d = std::min (area.getHeight() - 44, cellW - 14);

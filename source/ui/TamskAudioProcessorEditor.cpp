@@ -161,7 +161,8 @@ void TamskAudioProcessorEditor::setupKnob (KnobGroup& knob, const juce::String& 
 
 void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::RangedAudioParameter* parameter, juce::Label& valueLabel)
 {
-    jassert (parameter != nullptr); // every knob is bound to one of the layout's own parameters
+    if (parameter == nullptr)
+        return;
 
     // The slider's own text reads as the value label does, wherever JUCE shows it.
     slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };

@@ -92,6 +92,13 @@ public:
                                                                   : editor.thdValvePanel;
     }
     const juce::Image& backgroundCache() const { return editor.backgroundCache; }
+
+    static void bindValueLabel (juce::Slider& slider, juce::RangedAudioParameter* parameter, juce::Label& valueLabel)
+    {
+        TamskAudioProcessorEditor::bindValueLabel (slider, parameter, valueLabel);
+    }
+
+    void layoutEmptyKnobRow() { editor.layoutKnobRow (editor.getLocalBounds(), {}, 160); }
 };
 
 namespace
@@ -216,6 +223,24 @@ TEST_F (EditorFixture, ClipDriveKnobIsHiddenButBound)
     setParameter ("clipDrive", 12.0f);
     EXPECT_DOUBLE_EQ (clipDrive.slider.getValue(), 12.0);
     EXPECT_EQ (clipDrive.valueLabel.getText(), juce::String ("12.00 dB"));
+}
+
+// A knob whose parameter the state does not know stays unbound: its label empty and not editable.
+// An empty row of knobs places nothing.
+TEST_F (EditorFixture, UnknownParametersAndEmptyKnobRowsChangeNothing)
+{
+    juce::Slider slider;
+    juce::Label valueLabel;
+    EditorInspector::bindValueLabel (slider, nullptr, valueLabel);
+
+    EXPECT_TRUE (valueLabel.getText().isEmpty());
+    EXPECT_FALSE (valueLabel.isEditable());
+    EXPECT_EQ (slider.textFromValueFunction, nullptr);
+    EXPECT_EQ (slider.onValueChange, nullptr);
+
+    const auto before = inspect.boundsOf ("inputKnob.slider");
+    inspect.layoutEmptyKnobRow();
+    EXPECT_EQ (inspect.boundsOf ("inputKnob.slider"), before);
 }
 
 TEST_F (EditorFixture, DefaultValueTexts)
