@@ -103,6 +103,10 @@ public:
 
 namespace
 {
+// What a host can hand a parameter that is not a number.
+const float nonFiniteValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() };
+
 struct EditorFixture : ::testing::Test
 {
     TamskAudioProcessor processor;
@@ -352,11 +356,8 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
         { "scFrequency", 2000.0f, "2000 Hz" },
         { "ratio", 7.0f, "20.1:1" },
     };
-    const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity() };
-
     for (const auto& c : cases)
-        for (const auto value : sent)
+        for (const auto value : nonFiniteValues)
         {
             SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
             setParameter (c.id, c.start);
@@ -380,7 +381,7 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
     };
     for (const auto& c : { SwitchCase { "power", "powerButton", true }, SwitchCase { "limit", "limitSwitch", true },
                            SwitchCase { "softKnee", "softSwitch", false } })
-        for (const auto value : sent)
+        for (const auto value : nonFiniteValues)
         {
             SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
             setParameter (c.id, c.start ? 1.0f : 0.0f);
@@ -432,11 +433,8 @@ TEST_F (EditorFixture, APanelPaintedWhileAKnobHoldsANonFiniteValueDrawsNoneOfIt)
         { "attack", 10.0f, "10.000 ms", true },
         { "scBandwidth", 3.0f, "3.00 oct", true },
     };
-    const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity() };
-
     for (const auto& c : cases)
-        for (const auto value : sent)
+        for (const auto value : nonFiniteValues)
         {
             SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
             setParameter (c.id, c.start);
