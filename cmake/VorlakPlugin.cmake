@@ -1,9 +1,11 @@
-# The plug-in's shared code, one INTERFACE target (vorlak_shared) that carries the engine and editor
-# sources, the JUCE modules, the compiled-in images, the definitions and the flags. The plug-in and
-# every test, benchmark and fuzzer program link it, so all of them compile exactly the same code.
-# Programs with the same flags compile the same commands, which ccache shares between them.
+# The plug-in's code in two targets:
+# - vorlak_sources (INTERFACE): the engine and editor sources, the JUCE modules, the compiled-in
+#   images, the definitions and the flags. The plug-in links it and compiles it with its own
+#   plug-in definitions.
+# - vorlak_shared (STATIC): the same sources compiled once into a library for every test,
+#   benchmark and tool program, which all link it, so none of them compiles JUCE or our code again.
 
-add_library(vorlak_shared INTERFACE)
+add_library(vorlak_sources INTERFACE)
 
 # The two images of the about overlay and the monogram badge, compiled in (resources/make_artwork.py draws them).
 juce_add_binary_data(VorlakAssets
@@ -17,9 +19,9 @@ set_target_properties(VorlakAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 include(source/engine/Sources.cmake)
 include(source/ui/Sources.cmake)
 
-target_include_directories(vorlak_shared INTERFACE ${PROJECT_SOURCE_DIR}/source)
+target_include_directories(vorlak_sources INTERFACE ${PROJECT_SOURCE_DIR}/source)
 
-target_compile_definitions(vorlak_shared
+target_compile_definitions(vorlak_sources
     INTERFACE
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
@@ -27,7 +29,7 @@ target_compile_definitions(vorlak_shared
         JUCE_USE_OGGVORBIS=0
         JUCE_VST3_CAN_REPLACE_VST2=0)
 
-target_link_libraries(vorlak_shared
+target_link_libraries(vorlak_sources
     INTERFACE
         VorlakAssets
         juce::juce_audio_utils
@@ -37,7 +39,7 @@ target_link_libraries(vorlak_shared
 
 # Debian's JUCE decodes images with the system's libpng and libjpeg; its own targets link them, a
 # plain executable that compiles juce_graphics has to ask.
-target_link_libraries(vorlak_shared INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_link_libraries(vorlak_sources INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 juce_add_plugin(VorlakQ7
     COMPANY_NAME "Kelvo Arn System"
@@ -54,41 +56,21 @@ juce_add_plugin(VorlakQ7
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx)
 
-target_link_libraries(VorlakQ7 PRIVATE vorlak_shared)
+target_link_libraries(VorlakQ7 PRIVATE vorlak_sources)
 
 # The format wrappers (VST3, Standalone) compile JUCE's client code against the same JUCE
 # configuration as the shared code; linked PRIVATE, its sources are not compiled into them again.
-target_compile_definitions(VorlakQ7 INTERFACE $<TARGET_PROPERTY:vorlak_shared,INTERFACE_COMPILE_DEFINITIONS>)
+target_compile_definitions(VorlakQ7 INTERFACE $<TARGET_PROPERTY:vorlak_sources,INTERFACE_COMPILE_DEFINITIONS>)
 target_link_libraries(VorlakQ7
     INTERFACE
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Every program that links vorlak_shared compiles the shared code itself, with the same commands as
-# the others built with the same flags, so ccache serves all but the first. With a cold cache,
-# programs building side by side would each compile it; so each waits for the first one: call this
-# once every target is defined. The plug-in compiles with its own definitions and is left alone.
-function(vorlak_compile_shared_code_once)
-    set(directories "${PROJECT_SOURCE_DIR}")
-    set(first "")
-
-    while(directories)
-        list(POP_FRONT directories directory)
-        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-        list(APPEND directories ${subdirectories})
-        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-
-        foreach(target IN LISTS targets)
-            get_target_property(libraries ${target} LINK_LIBRARIES)
-            if(target STREQUAL "VorlakQ7" OR NOT "vorlak_shared" IN_LIST libraries)
-                continue()
-            endif()
-
-            if(first)
-                add_dependencies(${target} ${first})
-            else()
-                set(first ${target})
-            endif()
-        endforeach()
-    endwhile()
-endfunction()
+# Linked PRIVATE, the sources are compiled here and not passed on. A program that links the library
+# gets what it was compiled with (include paths, definitions and options, JUCE's included), as JUCE
+# passes a plug-in's shared code on to its format wrappers, and links what it needs.
+add_library(vorlak_shared STATIC)
+target_link_libraries(vorlak_shared PRIVATE vorlak_sources)
+target_include_directories(vorlak_shared INTERFACE $<TARGET_PROPERTY:vorlak_shared,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vorlak_shared INTERFACE $<TARGET_PROPERTY:vorlak_shared,COMPILE_DEFINITIONS>)
+target_compile_options(vorlak_shared INTERFACE $<TARGET_PROPERTY:vorlak_shared,COMPILE_OPTIONS>)

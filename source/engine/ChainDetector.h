@@ -60,13 +60,8 @@ public:
         {
             hp = Mirror (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
             pk = Mirror (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
-            mirrored = hp.isBiquad && pk.isBiquad;
-
-            if (mirrored)
-            {
-                hp.takeState (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
-                pk.takeState (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
-            }
+            hp.takeState (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
+            pk.takeState (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
         }
     }
 
@@ -86,7 +81,7 @@ public:
     // non-finite value.
     std::array<bool, 2> finish() noexcept
     {
-        if (mirrored)
+        if (isFiltered (0) || isFiltered (1))
         {
             hp.handStateBack (filterOf (0, &SideChainEq::highPass), highPass[0], filterOf (1, &SideChainEq::highPass), highPass[1]);
             pk.handStateBack (filterOf (0, &SideChainEq::peak), peak[0], filterOf (1, &SideChainEq::peak), peak[1]);
@@ -158,56 +153,29 @@ private:
         return _mm_and_ps (_mm_cmplt_ps (r, splat (100.0f)), FastMath::exp2Times (exponent, a));
     }
 
-    // The detector filters' outputs for the previous output d, from the filters themselves (when
-    // they cannot be mirrored). Not inlined: the filters' calls clobber every vector register,
-    // and behind one call of its own the sample loop saves its registers once per sample rather
-    // than once per filter.
-    struct Filtered
-    {
-        __m128 highPassed, detected;
-    };
-
-    [[gnu::noinline, gnu::flatten]] Filtered filter (__m128 d) noexcept
-    {
-        auto h0 = lane0 (d), h1 = lane1 (d);
-        auto& eq0 = states[0]->sideChainEq;
-
-        if (highPass[0])
-            h0 = eq0.highPass.processSample (h0);
-        auto p0 = peak[0] ? eq0.peak.processSample (h0) : h0;
-
-        auto p1 = h1;
-        if (states[1] != nullptr)
-        {
-            auto& eq1 = states[1]->sideChainEq;
-            if (highPass[1])
-                h1 = eq1.highPass.processSample (h1);
-            p1 = peak[1] ? eq1.peak.processSample (h1) : h1;
-        }
-
-        return { lanes (h0, h1), lanes (p0, p1) };
-    }
-
     using Filter = juce::dsp::IIR::Filter<float>;
 
     // One biquad of each lane, followed alongside the JUCE filter it mirrors: its state is taken
     // from the filter when the block starts and handed back when it ends, and in between the
     // mirror works the filter's output out with the very operations the filter uses, so the
     // output is the filter's own to the last bit while the filter itself sits the block out.
+    // A filter is only ever switched on by SideChainEq::updateCoefficients, which always writes
+    // second-order designs, so every filter that is on is a biquad.
     struct Mirror
     {
         __m128 on = zero(), b0 = splat (1.0f), b1 = zero(), b2 = zero(), a1 = zero(), a2 = zero();
         __m128 s = zero(), s1 = zero(); // the filter's two state values
-        bool isBiquad = true;           // false: a filter that is on is not a biquad, and is not mirrored
 
         Mirror() = default;
 
         Mirror (Filter* f0, bool on0, Filter* f1, bool on1) noexcept
-            : isBiquad (isBiquadOrOff (f0, on0) && isBiquadOrOff (f1, on1))
         {
-            // A lane whose filter is off, or not a biquad, is a bypass.
+            jassert (! on0 || f0->coefficients->getFilterOrder() == 2);
+            jassert (! on1 || f1->coefficients->getFilterOrder() == 2);
+
+            // A lane whose filter is off is a bypass.
             auto c = [] (Filter* f, bool active, int i, float bypass) {
-                return active && isBiquadOrOff (f, active) ? f->coefficients->getRawCoefficients()[i] : bypass;
+                return active ? f->coefficients->getRawCoefficients()[i] : bypass;
             };
             on = _mm_cmpneq_ps (lanes (on0 ? 1.0f : 0.0f, on1 ? 1.0f : 0.0f), zero());
             b0 = lanes (c (f0, on0, 0, 1.0f), c (f1, on1, 0, 1.0f));
@@ -215,11 +183,6 @@ private:
             b2 = lanes (c (f0, on0, 2, 0.0f), c (f1, on1, 2, 0.0f));
             a1 = lanes (c (f0, on0, 3, 0.0f), c (f1, on1, 3, 0.0f));
             a2 = lanes (c (f0, on0, 4, 0.0f), c (f1, on1, 4, 0.0f));
-        }
-
-        static bool isBiquadOrOff (Filter* f, bool on) noexcept
-        {
-            return ! on || f->coefficients->getFilterOrder() == 2;
         }
 
         __m128 output (__m128 x) const noexcept
@@ -293,66 +256,48 @@ private:
         }
     };
 
-    Mirror hp, pk;
-    bool mirrored = false; // the mirrors follow every filter that is on, and hold their state
+    Mirror hp, pk; // while a filter is on, its mirror holds its state
 
     Filter* filterOf (size_t channel, Filter SideChainEq::*which) const noexcept
     {
         return states[channel] != nullptr ? &(states[channel]->sideChainEq.*which) : nullptr;
     }
 
-    // Sample by sample: the previous output through the detector filters (the mirrors, or the
-    // filters themselves when they cannot be mirrored), its level, the knee, the smoothing and the
-    // gain.
+    // Sample by sample: the previous output through the detector filters' mirrors, its level, the
+    // knee, the smoothing and the gain.
     void runFiltered (const float* x, float* y, int n) noexcept
     {
         auto r = reductionDb;
         auto out = feedbackSample;
 
-        // d: the filters' output, for their state and the finiteness check; level: what the
-        // detector measures.
-        const auto frame = [&] (int j, __m128 in, __m128 h, __m128 d, __m128 level) {
+        // On the feedback path the two filters count as one: p (h (v)) = k v + o, with
+        // k = b0p b0h and o = b0p sh + sp worked out from the state ahead of time, one multiply
+        // and one add instead of two of each. It rounds differently from the filters (by a few
+        // parts in 10^7 of the larger of their terms); their own outputs, for their state and the
+        // finiteness check, are still worked out exactly, beside it. Where a lane's filter is off,
+        // its b0 is 1 and its state counts as 0, and the level is the other filter's output to
+        // the bit.
+        const auto k = _mm_mul_ps (pk.b0, hp.b0);
+        const auto offset = [this] {
+            return _mm_add_ps (_mm_mul_ps (pk.b0, _mm_and_ps (hp.on, hp.s)), _mm_and_ps (pk.on, pk.s));
+        };
+        auto o = offset();
+
+        for (int j = 0; j < n; ++j)
+        {
+            const auto in = out;
+            const auto level = _mm_add_ps (_mm_mul_ps (k, in), o);
+            const auto h = hp.output (in);
+            const auto d = pk.output (h);
             hp.advance (in, h);
             pk.advance (h, d);
+            o = offset();
 
             detectorCheck = _mm_add_ps (detectorCheck, _mm_mul_ps (d, zero()));
             const auto step = smoothedReduction (xOf (level), r);
             r = step.reductionDb;
             out = reduce (_mm_mul_ps (inputGain, loadPair (x + 2 * j)), step.exponent, r);
             storePair (y + 2 * j, out);
-        };
-
-        if (mirrored)
-        {
-            // On the feedback path the two filters count as one: p (h (v)) = k v + o, with
-            // k = b0p b0h and o = b0p sh + sp worked out from the state ahead of time, one multiply
-            // and one add instead of two of each. It rounds differently from the filters (by a few
-            // parts in 10^7 of the larger of their terms); their own outputs, for their state, are
-            // still worked out exactly, beside it. Where a lane's filter is off, its b0 is 1 and
-            // its state counts as 0, and the level is the other filter's output to the bit.
-            const auto k = _mm_mul_ps (pk.b0, hp.b0);
-            const auto offset = [this] {
-                return _mm_add_ps (_mm_mul_ps (pk.b0, _mm_and_ps (hp.on, hp.s)), _mm_and_ps (pk.on, pk.s));
-            };
-            auto o = offset();
-
-            for (int j = 0; j < n; ++j)
-            {
-                const auto in = out;
-                const auto level = _mm_add_ps (_mm_mul_ps (k, in), o);
-                const auto h = hp.output (in);
-                frame (j, in, h, pk.output (h), level);
-                o = offset();
-            }
-        }
-        else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const auto in = out;
-                const auto filtered = filter (in);
-                frame (j, in, filtered.highPassed, filtered.detected, filtered.detected);
-            }
         }
 
         reductionDb = r;
@@ -382,6 +327,11 @@ private:
             xNext = select (_mm_cmplt_ps (r, splat (100.0f)), _mm_sub_ps (loadPair (xOfA + 2 * j), _mm_mul_ps (r, xPerDb)),
                             splat (-infinity));
         }
+
+        // The gains below go a whole register at a time, so an odd piece's last one is half
+        // padding: zero reduction there, as the input's padding is zero.
+        if (n % 2 != 0)
+            storePair (reduction + numFloats, zero());
 
         for (int i = 0; i < numFloats; i += 4)
         {

@@ -34,7 +34,7 @@ inline __m128 clamp (__m128 v, __m128 lo, __m128 hi) noexcept { return _mm_min_p
 inline __m128 softClip (__m128 v) noexcept
 {
     // tanh |v| = 1 - 2 / (e^2|v| + 1): no cancellation problem for the absolute error, and
-    // e^2|v| at its largest gives exactly 1.
+    // e^2|v| at its largest gives exactly 1. The error is absolute (what holds: ChannelChain.h).
     const auto e = FastMath::exp2 (_mm_mul_ps (abs (v), splat (twoLog2E)));
     const auto t = _mm_sub_ps (splat (1.0f), _mm_div_ps (splat (2.0f), _mm_add_ps (e, splat (1.0f))));
     return _mm_or_ps (t, _mm_and_ps (v, splat (-0.0f)));

@@ -26,15 +26,10 @@ public:
     // The colour curve, into the DC blocker's input.
     void colour (int n) noexcept
     {
-        const auto square = splat (curve.square), cube = splat (curve.cube);
-        const auto lowest = splat (curve.lowest), highest = splat (curve.highest);
+        const auto shape = curve.lanes();
 
         for (int i = 0; i < n; i += 4)
-        {
-            const auto v = clamp (_mm_load_ps (piece + i), lowest, highest);
-            const auto v2 = _mm_mul_ps (v, v);
-            _mm_store_ps (coloured + i, _mm_sub_ps (_mm_add_ps (v, _mm_mul_ps (square, v2)), _mm_mul_ps (cube, _mm_mul_ps (v2, v))));
-        }
+            _mm_store_ps (coloured + i, shape (_mm_load_ps (piece + i)));
     }
 
     // Output gain, then the clip or limit stage, leaving the clip meter's input for ClipMeter.

@@ -49,6 +49,12 @@ bool runningStateIsFinite (const ChannelState& state, const ClipState& clip) noe
 // detectorFilterNonFinite: a side-chain filter produced a non-finite value during the block.
 bool recoverIfNonFinite (ChannelState& state, ClipState& clip, bool detectorFilterNonFinite) noexcept;
 
-// tanh for the soft clip, within 1.2e-7 of the exact value, odd, and never beyond +-1.
+// tanh for the soft clip, as the chain runs it (in one lane). Its error is absolute, not relative
+// (results below 0.5 are multiples of 2^-24): within 1.75e-7 of tanh, 1.71e-7 at worst near
+// |v| = 0.0172. It is odd and never beyond +-1, and exactly +-1 from |v| = 9.011 on. Inputs
+// smaller in magnitude than 8.940696e-8 come out as 0 (e^2|v| + 1 rounds to 2), and no others do.
+// It is not monotonic: rounding can put an input's result below that of the float beneath it, by
+// at most 1.8e-7 (the first time near |v| = 0.173). SoftClipTest checks all of this for every float
+// up to 64 in magnitude; beyond, exp2's argument is held at its limit and every input gives +-1.
 float softClip (float v) noexcept;
 } // namespace ChannelChain

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include <xmmintrin.h> // SSE: always there on x86-64
+
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,9 @@
 // y = 2.76), which would fold loud peaks over and even flip their sign, so y is held at the
 // turning points first: beyond them the curve keeps its extreme value; between them it is the
 // plain polynomial, bit for bit.
+//
+// The chain evaluates it four samples at a time (Lanes); the one-sample form runs the very same
+// instructions in one lane, so whatever holds for one holds for the other.
 struct ColourCurve
 {
     float square, cube, lowest, highest;
@@ -23,10 +27,25 @@ struct ColourCurve
         highest = q > 0.0 ? static_cast<float> ((p + root) / (3.0 * q)) : std::numeric_limits<float>::infinity();
     }
 
-    float operator() (float y) const noexcept
+    // The curve's values in registers, made once before a loop over a block.
+    struct Lanes
     {
-        // max and min in this order let a NaN through, as the plain polynomial would.
-        y = std::min (std::max (y, lowest), highest);
-        return y + square * (y * y) - cube * (y * y * y);
+        __m128 square, cube, lowest, highest;
+
+        __m128 operator() (__m128 y) const noexcept
+        {
+            // max and min return their second operand when one is NaN, so a NaN passes, as it
+            // would through the plain polynomial (the chain's recovery relies on it).
+            y = _mm_min_ps (highest, _mm_max_ps (lowest, y));
+            const auto y2 = _mm_mul_ps (y, y);
+            return _mm_sub_ps (_mm_add_ps (y, _mm_mul_ps (square, y2)), _mm_mul_ps (cube, _mm_mul_ps (y2, y)));
+        }
+    };
+
+    Lanes lanes() const noexcept
+    {
+        return { _mm_set1_ps (square), _mm_set1_ps (cube), _mm_set1_ps (lowest), _mm_set1_ps (highest) };
     }
+
+    float operator() (float y) const noexcept { return _mm_cvtss_f32 (lanes() (_mm_set_ss (y))); }
 };

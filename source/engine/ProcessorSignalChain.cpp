@@ -3,6 +3,7 @@
 #include "ChannelChain.h"
 #include "ParameterDefaults.h"
 #include "RatioTable.h"
+#include "RawParameterValue.h"
 
 namespace
 {
@@ -15,13 +16,6 @@ bool storeIfChanged (float& field, float value) noexcept
     field = value;
     return true;
 }
-
-// The parameters put back their last finite value when handed NaN or infinity, but a change made
-// on another thread can be seen here in the instant before that; such a block runs on the default.
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 } // namespace
 
 void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -32,9 +26,13 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
+    // Every value read here passes the same guard: a NaN or an infinity that changes crossing on
+    // two threads let into a raw value for an instant runs the block on that parameter's default.
     namespace Defaults = ParameterDefaults;
+    using RawParameterValue::finiteOr;
+    using RawParameterValue::isOn;
     const auto inputDrive = finiteOr (inputDriveParam->load(), Defaults::inputDriveDb);
-    const auto ratioValue = RatioTable::ratioForRawValue (ratioParam->load());
+    const auto ratioValue = RatioTable::ratioForRawValue (finiteOr (ratioParam->load(), static_cast<float> (RatioTable::defaultIndex)));
     const auto attack = finiteOr (attackParam->load(), Defaults::attackMs);
     const auto release = finiteOr (releaseParam->load(), Defaults::releaseMs);
     const auto output = finiteOr (outputParam->load(), Defaults::outputDb);
@@ -44,8 +42,8 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto scBoostCut = finiteOr (scBoostCutParam->load(), Defaults::scBoostCutDb);
     const auto scFrequency = finiteOr (scFrequencyParam->load(), Defaults::scFrequencyHz);
     const auto scBandwidth = finiteOr (scBandwidthParam->load(), Defaults::scBandwidthOct);
-    const auto powerOn = powerParam->load() > 0.5f;
-    const auto limitOn = limitParam->load() > 0.5f;
+    const auto powerOn = isOn (powerParam->load(), Defaults::power);
+    const auto limitOn = isOn (limitParam->load(), Defaults::limit);
 
     const auto inputPeak = buffer.getMagnitude (0, numSamples);
     inputLevelDb = juce::Decibels::gainToDecibels (inputPeak, -60.0f);
@@ -82,12 +80,12 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             eq.dirty |= storeIfChanged (eq.frequencyHz, scFrequency);
             eq.dirty |= storeIfChanged (eq.bandwidthOct, scBandwidth);
 
-            cs.kneeWidthDb = softKneeParam->load() > 0.5f ? 24.0f : 6.0f;
+            cs.kneeWidthDb = isOn (softKneeParam->load(), Defaults::softKnee) ? 24.0f : 6.0f;
 
             ks.clipGain = juce::Decibels::decibelsToGain (clipDrive);
             ks.limitOn = limitOn;
 
-            const auto clipOn = clipStageOnParam->load() > 0.5f;
+            const auto clipOn = isOn (clipStageOnParam->load(), Defaults::clipStageOn);
 
             // The designs are rebuilt before the first detector sample, so not in an empty block.
             if (eq.dirty && numSamples > 0)

@@ -1,9 +1,12 @@
 #include "TamskAudioProcessor.h"
 
+#include "FiniteParameter.h"
 #include "ParamIDs.h"
 #include "SavedStateReader.h"
+#include "StoredNumber.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -14,24 +17,64 @@ constexpr const char* parameterIdProperty = "id";
 constexpr const char* parameterValueProperty = "value";
 
 // Copies the live normalised value of every A/B parameter into the slot.
+// A value another thread is handing a parameter can be NaN or infinite for the instant before the
+// parameter puts its last finite value back: a slot takes that last finite value instead.
 void storeLiveValues (juce::AudioProcessorValueTreeState& state, std::map<juce::String, float>& slot)
 {
     for (const auto& id : TamskAudioProcessor::getABParameterIDs())
+    {
         if (auto* parameter = state.getParameter (id))
-            slot[id] = parameter->getValue();
+        {
+            const auto live = parameter->getValue();
+
+            if (std::isfinite (live))
+                slot[id] = live;
+            else if (const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter))
+                slot[id] = lastFinite->getLastFiniteValue();
+        }
+    }
 }
 
-// A slot entry from a saved state: kept within 0 to 1, dropped when it is not a number.
-void readSlotEntry (const juce::ValueTree& ab, const juce::String& propertyName, const juce::String& id,
+// A slot entry from a saved state, read like a parameter value: a number is kept within 0 to 1, and
+// anything that is not a finite number stands for the parameter's default.
+void readSlotEntry (const juce::ValueTree& ab, const juce::String& propertyName, const juce::RangedAudioParameter& parameter,
                     std::map<juce::String, float>& slot)
 {
     if (! ab.hasProperty (propertyName))
         return;
 
-    const auto value = static_cast<double> (ab.getProperty (propertyName));
+    const auto value = StoredNumber::readFinite (ab.getProperty (propertyName));
+    slot[parameter.paramID] = value.has_value() ? static_cast<float> (juce::jlimit (0.0, 1.0, *value))
+                                                : parameter.getDefaultValue();
+}
 
-    if (! std::isnan (value))
-        slot[id] = static_cast<float> (juce::jlimit (0.0, 1.0, value));
+struct SavedSlots
+{
+    std::map<juce::String, float> slotA, slotB;
+    bool usingSlotB = false;
+};
+
+// Both slots and the flag as a state holds them: empty slots and slot A when it has no A/B child.
+SavedSlots readSavedSlots (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+{
+    SavedSlots slots;
+    const auto ab = tree.getChildWithName (abCompareType);
+
+    if (! ab.isValid())
+        return slots;
+
+    slots.usingSlotB = static_cast<bool> (ab.getProperty (usingSlotBProperty, false));
+
+    for (const auto& id : TamskAudioProcessor::getABParameterIDs())
+    {
+        if (auto* parameter = state.getParameter (id))
+        {
+            readSlotEntry (ab, "A_" + id, *parameter, slots.slotA);
+            readSlotEntry (ab, "B_" + id, *parameter, slots.slotB);
+        }
+    }
+
+    return slots;
 }
 
 // The child the parameter state will take each parameter's value from (the last one with its "id",
@@ -55,8 +98,8 @@ std::map<juce::String, juce::ValueTree> findParameterChildren (const juce::Value
     return children;
 }
 
-// Taking a tree that lacks a parameter would reset that parameter to its default (a state cut short
-// still reads as a smaller tree), so only a parameter tree with a value for every parameter is taken.
+// A state cut short still reads as a smaller tree, and a tree that lacks a parameter would save back
+// without it, so only a parameter tree with a value for every parameter is taken.
 bool holdsEveryParameter (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state,
                           const juce::Array<juce::AudioProcessorParameter*>& allParameters)
 {
@@ -81,8 +124,8 @@ bool holdsEveryParameter (const juce::ValueTree& tree, juce::AudioProcessorValue
     return true;
 }
 
-// Rewrites every parameter value that is not a number within the parameter's range: a value out of
-// range is clamped, one that is not a number at all becomes the default (never passed on as NaN).
+// Rewrites every parameter value that is not a number within the parameter's range: a number out of
+// range is clamped, a value that is not a finite number at all becomes the default.
 void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
 {
     for (auto child : tree)
@@ -97,13 +140,28 @@ void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTr
 
         const auto& range = parameter->getNormalisableRange();
         const auto stored = child.getProperty (parameterValueProperty);
-        const auto value = static_cast<double> (stored);
-        const auto safe = std::isnan (value) ? static_cast<double> (range.convertFrom0to1 (parameter->getDefaultValue()))
-                                             : juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), value);
+        const auto number = StoredNumber::readFinite (stored);
+        const auto safe = number.has_value() ? juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), *number)
+                                             : static_cast<double> (range.convertFrom0to1 (parameter->getDefaultValue()));
 
-        if (! stored.isDouble() || ! juce::exactlyEqual (safe, value))
+        // Removed first: a value tree keeps a double that differs from the new one by less than
+        // the double's epsilon (a value a hair below 0 would stay, out of range).
+        if (! stored.isDouble() || ! number.has_value() || ! juce::exactlyEqual (safe, *number))
+        {
+            child.removeProperty (parameterValueProperty, nullptr);
             child.setProperty (parameterValueProperty, static_cast<float> (safe), nullptr);
+        }
     }
+}
+
+// Writes the slot's values into a copy of the parameter tree, in the parameters' own units as the
+// parameter state writes them.
+void writeSlotValues (juce::ValueTree& tree, const std::map<juce::String, float>& slot,
+                      juce::AudioProcessorValueTreeState& state)
+{
+    for (auto& [id, child] : findParameterChildren (tree, state))
+        if (const auto entry = slot.find (id); entry != slot.end())
+            child.setProperty (parameterValueProperty, state.getParameter (id)->convertFrom0to1 (entry->second), nullptr);
 }
 } // namespace
 
@@ -123,41 +181,140 @@ bool TamskAudioProcessor::isUsingSlotB() const
     return usingSlotB;
 }
 
+void TamskAudioProcessor::refreshSavedParameterTree()
+{
+    // As the parameter state flushes its tree: a stored value that is only a rounding step away from
+    // the live one stays, so that saving a restored state gives back the same bytes. A raw value
+    // caught non-finite in the instant before its parameter puts it right stands for the parameter's
+    // last finite value.
+    for (auto& [id, child] : findParameterChildren (savedParameterTree, parameters))
+    {
+        auto live = parameters.getRawParameterValue (id)->load();
+
+        if (! std::isfinite (live))
+        {
+            auto* parameter = parameters.getParameter (id);
+            const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter);
+
+            if (lastFinite == nullptr)
+                continue;
+
+            live = parameter->convertFrom0to1 (lastFinite->getLastFiniteValue());
+        }
+
+        if (! juce::approximatelyEqual (static_cast<float> (child.getProperty (parameterValueProperty)), live))
+            child.setProperty (parameterValueProperty, live, nullptr);
+    }
+}
+
 void TamskAudioProcessor::toggleABSlot()
 {
-    const juce::ScopedLock lock (abSlotLock);
+    juce::uint64 generation = 0;
 
-    auto& current = usingSlotB ? slotB : slotA;
-    storeLiveValues (parameters, current);
+    {
+        const juce::ScopedLock lock (abSlotLock);
 
-    usingSlotB = ! usingSlotB;
-    auto& target = usingSlotB ? slotB : slotA;
+        if (applyingValues)
+            return;
 
-    // The first switch into a slot that was never filled keeps the sound: it starts as a copy.
-    if (target.empty())
-        target = current;
+        refreshSavedParameterTree();
 
-    for (const auto& [id, value] : target)
-        if (auto* parameter = parameters.getParameter (id))
-            parameter->setValueNotifyingHost (value);
+        auto& current = usingSlotB ? slotB : slotA;
+        storeLiveValues (parameters, current);
+
+        usingSlotB = ! usingSlotB;
+        auto& target = usingSlotB ? slotB : slotA;
+
+        // The first switch into a slot that was never filled keeps the sound: it starts as a copy.
+        if (target.empty())
+            target = current;
+
+        valuesToApply.clear();
+
+        for (const auto& [id, value] : target)
+            if (auto* parameter = parameters.getParameter (id))
+                valuesToApply.push_back ({ parameter, value, false });
+
+        slotBeingApplied = target;
+        applyingValues = true;
+        generation = ++slotGeneration;
+    }
+
+    applyValues (generation);
+    activeSlotChanges.sendChangeMessage();
+}
+
+void TamskAudioProcessor::applyValues (juce::uint64 generation)
+{
+    size_t next = 0;
+
+    for (;;)
+    {
+        ValueToApply entry;
+
+        {
+            const juce::ScopedLock lock (abSlotLock);
+
+            // A restore made meanwhile (from inside the calls below or on another thread) replaced the
+            // values: its setting wins, and the rest of the former one is dropped.
+            if (slotGeneration != generation)
+            {
+                generation = slotGeneration;
+                next = 0;
+            }
+
+            if (next == valuesToApply.size())
+            {
+                valuesToApply.clear();
+                slotBeingApplied.clear();
+                applyingValues = false;
+                return;
+            }
+
+            entry = valuesToApply[next++];
+        }
+
+        // The host hears each value from inside setValueNotifyingHost, so no lock of ours is held here.
+        auto& parameter = *entry.parameter;
+
+        if (! entry.fromSavedState)
+            parameter.setValueNotifyingHost (entry.value);
+        else if (! juce::approximatelyEqual (entry.value, parameters.getRawParameterValue (parameter.paramID)->load()))
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (entry.value));
+    }
 }
 
 void TamskAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock lock (abSlotLock);
-
-    auto state = parameters.copyState();
-    storeLiveValues (parameters, usingSlotB ? slotB : slotA);
-
+    juce::ValueTree state;
     juce::ValueTree ab { abCompareType };
-    ab.setProperty (usingSlotBProperty, usingSlotB, nullptr);
+    std::map<juce::String, float> switchValues;
 
-    for (const auto& [id, value] : slotA)
-        ab.setProperty ("A_" + id, static_cast<double> (value), nullptr);
+    {
+        const juce::ScopedLock lock (abSlotLock);
 
-    for (const auto& [id, value] : slotB)
-        ab.setProperty ("B_" + id, static_cast<double> (value), nullptr);
+        // While values are being applied the live ones are half of one setting and half of another:
+        // the slots are written as stored and the parameters as the setting being applied.
+        if (! applyingValues)
+        {
+            refreshSavedParameterTree();
+            storeLiveValues (parameters, usingSlotB ? slotB : slotA);
+        }
 
+        state = savedParameterTree.createCopy();
+        switchValues = slotBeingApplied;
+
+        // A new tree without listeners: setting its properties calls nothing.
+        ab.setProperty (usingSlotBProperty, usingSlotB, nullptr);
+
+        for (const auto& [id, value] : slotA)
+            ab.setProperty ("A_" + id, static_cast<double> (value), nullptr);
+
+        for (const auto& [id, value] : slotB)
+            ab.setProperty ("B_" + id, static_cast<double> (value), nullptr);
+    }
+
+    writeSlotValues (state, switchValues, parameters);
     state.appendChild (ab, nullptr);
 
     // Appends to what the block already holds; the block is trimmed to the written end on close.
@@ -177,27 +334,47 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! tree.isValid() || ! holdsEveryParameter (tree, parameters, getParameters()))
         return;
 
-    const juce::ScopedLock lock (abSlotLock);
+    auto restored = readSavedSlots (tree, parameters);
 
-    slotA.clear();
-    slotB.clear();
-    usingSlotB = false;
-
-    if (const auto ab = tree.getChildWithName (abCompareType); ab.isValid())
-    {
-        usingSlotB = static_cast<bool> (ab.getProperty (usingSlotBProperty, false));
-
-        for (const auto& id : getABParameterIDs())
-        {
-            readSlotEntry (ab, "A_" + id, id, slotA);
-            readSlotEntry (ab, "B_" + id, id, slotB);
-        }
-    }
-
-    // The parameter state never keeps an A/B child, not even a second one from a damaged state.
+    // The saved parameter tree never keeps an A/B child, not even a second one from a damaged state.
     for (auto ab = tree.getChildWithName (abCompareType); ab.isValid(); ab = tree.getChildWithName (abCompareType))
         tree.removeChild (ab, nullptr);
 
     sanitiseParameterValues (tree, parameters);
-    parameters.replaceState (tree);
+
+    // Each parameter takes the value of the last child with its identifier, in the children's order,
+    // as the parameter state would take them from the tree.
+    std::vector<ValueToApply> values;
+    const auto children = findParameterChildren (tree, parameters);
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty (parameterIdProperty).toString();
+
+        if (const auto found = children.find (id); found != children.end() && found->second == child)
+            values.push_back ({ parameters.getParameter (id), static_cast<float> (child.getProperty (parameterValueProperty)), true });
+    }
+
+    bool applyHere = false;
+    juce::uint64 generation = 0;
+
+    {
+        const juce::ScopedLock lock (abSlotLock);
+        std::swap (slotA, restored.slotA);
+        std::swap (slotB, restored.slotB);
+        usingSlotB = restored.usingSlotB;
+        savedParameterTree = tree;
+
+        // While a switch or another restore is applying values (this call may come from inside it, or
+        // from another thread), that call takes these values over at its next one.
+        std::swap (valuesToApply, values);
+        slotBeingApplied.clear();
+        generation = ++slotGeneration;
+        applyHere = ! std::exchange (applyingValues, true);
+    }
+
+    if (applyHere)
+        applyValues (generation);
+
+    activeSlotChanges.sendChangeMessage();
 }

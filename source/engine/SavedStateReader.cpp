@@ -190,18 +190,24 @@ private:
         const auto marker = data[pos++];
         const auto payloadEnd = pos + payloadBytes;
 
+        // The payload lies within the data (checked above), so taking it whole cannot run past it.
+        const auto takePayload = [this, payloadEnd] {
+            pos = payloadEnd;
+            return true;
+        };
+
         switch (marker)
         {
-            case markerInt: return payloadBytes == 4 && skip (payloadBytes);
-            case markerInt64: return payloadBytes == 8 && skip (payloadBytes);
-            case markerDouble: return payloadBytes == 8 && skip (payloadBytes);
+            case markerInt: return payloadBytes == 4 && takePayload();
+            case markerInt64: return payloadBytes == 8 && takePayload();
+            case markerDouble: return payloadBytes == 8 && takePayload();
             case markerBoolTrue:
             case markerBoolFalse: return payloadBytes == 0;
 
             case markerString:
                 // Written with one terminator, so the text ends exactly at the payload's end.
                 return payloadBytes > 0 && data[payloadEnd - 1] == 0 && isStrictUtf8 (data + pos, payloadBytes - 1)
-                       && skip (payloadBytes);
+                       && takePayload();
 
             case markerArray:
             {
@@ -221,17 +227,8 @@ private:
             case markerBinary:
             default:
                 // Binary data is copied and unknown types are skipped: both take exactly the payload.
-                return skip (payloadBytes);
+                return takePayload();
         }
-    }
-
-    bool skip (size_t numBytes)
-    {
-        if (remaining() < numBytes)
-            return false;
-
-        pos += numBytes;
-        return true;
     }
 
     const juce::uint8* data;

@@ -1,11 +1,13 @@
-target_sources(vorlak_shared
+target_sources(vorlak_sources
     INTERFACE
         source/engine/ChannelChain.cpp
         source/engine/ChannelState.cpp
         source/engine/MeterReset.cpp
+        source/engine/NonFiniteValueRestorer.cpp
         source/engine/ParameterLayout.cpp
         source/engine/ProcessorSignalChain.cpp
         source/engine/ProcessorState.cpp
         source/engine/SavedStateReader.cpp
         source/engine/SideChainEq.cpp
+        source/engine/StoredNumber.cpp
         source/engine/TamskAudioProcessor.cpp)

@@ -27,6 +27,9 @@ TamskAudioProcessor::TamskAudioProcessor()
     powerParam = parameters.getRawParameterValue (ParamIDs::power);
     limitParam = parameters.getRawParameterValue (ParamIDs::limit);
 
+    // No other thread can reach the processor yet, so the parameter state's lock is taken safely here.
+    savedParameterTree = parameters.copyState();
+
     startTimer (100);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ChannelState.h"
 #include "ClipState.h"
+#include "NonFiniteValueRestorer.h"
 
 #include <atomic>
 #include <map>
@@ -45,6 +46,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Stores the live values in the active A/B slot and loads the other one (message thread).
+    // Returns at once, switching nothing, while a switch or a restore is still applying values.
     void toggleABSlot();
     // Which slot is active, read under the slot lock: a host may restore a state on another thread.
     bool isUsingSlotB() const;
@@ -72,8 +74,14 @@ public:
     std::map<juce::String, float> slotB;
     bool usingSlotB = false;
 
-    // Recursive: the toggle notifies the host while holding it, and a host may save from that call.
+    // Guards the slots, the flag and the apply bookkeeping below. Held only for copying and swapping
+    // data: no parameter is set, no host or listener is called and no parameter tree is taken or
+    // replaced while it is held, so a host may hold its own locks around any of our calls.
     juce::CriticalSection abSlotLock;
+
+    // Signalled (from whichever thread) after every switch and restore; its listeners hear it on the
+    // message thread, where the editor's A/B switch reads isUsingSlotB().
+    juce::ChangeBroadcaster activeSlotChanges;
 
     // Per-channel records, sized by prepareToPlay; audio side only.
     std::vector<ChannelState> channelStates;
@@ -81,6 +89,37 @@ public:
 
 private:
     void timerCallback() override;
+
+    // One value a switch or a restore sets: a switch's normalised slot value, always announced, or a
+    // restored value in the parameter's own units, set only when it differs from the live one.
+    struct ValueToApply
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float value = 0.0f;
+        bool fromSavedState = false;
+    };
+
+    // Sets valuesToApply one by one, outside abSlotLock, taking over a newer list whenever a restore
+    // replaces it meanwhile; then ends the applying. Called by whoever set applyingValues.
+    void applyValues (juce::uint64 generation);
+    // Under abSlotLock: brings the values of savedParameterTree up to the live ones.
+    void refreshSavedParameterTree();
+
+    // Under abSlotLock. A switch or a restore sets applyingValues while it announces its values to the
+    // host and the listeners, which may save, restore or switch from inside those calls, or on other
+    // threads meanwhile. Then a save writes the slots as stored and the setting being applied, a switch
+    // returns at once, and a restore takes its slots at once and replaces valuesToApply, which the
+    // call that is applying takes over at its next value. slotGeneration counts switches and restores.
+    bool applyingValues = false;
+    std::vector<ValueToApply> valuesToApply;
+    juce::uint64 slotGeneration = 0;
+    // The slot a switch is applying (empty otherwise): saves made meanwhile write its values.
+    std::map<juce::String, float> slotBeingApplied;
+    // The parameter tree a save writes: the one built with the parameters, or the last one restored,
+    // with its values brought up to the live ones at every save, as the parameter state's own tree
+    // would be. Saves and restores use it instead of the parameter state's tree, whose lock JUCE holds
+    // while it sets parameters and which a save made inside a parameter notification would take.
+    juce::ValueTree savedParameterTree;
 
     std::atomic<float>* inputDriveParam = nullptr;
     std::atomic<float>* ratioParam = nullptr;
@@ -97,6 +136,10 @@ private:
     std::atomic<float>* scBandwidthParam = nullptr;
     std::atomic<float>* powerParam = nullptr;
     std::atomic<float>* limitParam = nullptr;
+
+    // Takes back a NaN or an infinity announced for any parameter. Made after `parameters` and
+    // before anything else can listen to the processor, so JUCE tells it last (see its header).
+    NonFiniteValueRestorer nonFiniteValueRestorer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamskAudioProcessor)
 };

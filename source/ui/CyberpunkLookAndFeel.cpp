@@ -82,14 +82,15 @@ CyberpunkLookAndFeel::KnobGeometry CyberpunkLookAndFeel::getKnobGeometry (int x,
     return geometry;
 }
 
+float CyberpunkLookAndFeel::getDrawnPosition (float sliderPosProportional)
+{
+    return std::isnan (sliderPosProportional) ? 0.0f : juce::jlimit (0.0f, 1.0f, sliderPosProportional);
+}
+
 int CyberpunkLookAndFeel::getLitTickCount (float sliderPosProportional)
 {
     // Halves round away from zero; out-of-range and NaN positions cannot index past the ring.
-    if (std::isnan (sliderPosProportional))
-        return 0;
-
-    const auto p = juce::jlimit (0.0f, 1.0f, sliderPosProportional);
-    return static_cast<int> (std::lround (p * (float) numTicks));
+    return static_cast<int> (std::lround (getDrawnPosition (sliderPosProportional) * (float) numTicks));
 }
 
 bool CyberpunkLookAndFeel::isAtEnd (const juce::Slider& slider, float sliderPosProportional)
@@ -106,7 +107,9 @@ void CyberpunkLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
                                              float sliderPosProportional, float rotaryStartAngle,
                                              float rotaryEndAngle, juce::Slider& slider)
 {
-    const auto p = sliderPosProportional;
+    // A slider can hold NaN for the instant between a host announcing it and the processor taking
+    // it back; none of the geometry below may see it. Such a knob is drawn at the start of its sweep.
+    const auto p = getDrawnPosition (sliderPosProportional);
     const auto atEnd = isAtEnd (slider, p);
     const auto knobColour = atEnd ? atEndYellow : Theme::getAccentColour (slider);
 

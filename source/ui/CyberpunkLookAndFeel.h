@@ -34,6 +34,8 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
     static KnobGeometry getKnobGeometry (int x, int y, int width, int height);
+    // The position a knob is drawn at: the slider's, kept to 0..1; NaN draws at 0.
+    static float getDrawnPosition (float sliderPosProportional);
     // How many of the numTicks ticks light up at a slider position of 0..1.
     static int getLitTickCount (float sliderPosProportional);
     // The yellow end-position style: only a knob tagged with atMaxProperty, at 0.999 or beyond.

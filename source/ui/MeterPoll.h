@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/ParameterDefaults.h"
+#include "engine/RawParameterValue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -16,10 +19,11 @@ inline constexpr int intervalMs = 33;
 // The alpha left to a meter's lit parts and labels while the power is off.
 inline constexpr float dimmedAlpha = 0.18f;
 
-// The power parameter's raw value; on above one half.
+// The power parameter's raw value; on above one half. A NaN or an infinity counts as the default,
+// as it does for the processor's block.
 inline bool isPowerOn (const std::atomic<float>& powerValue) noexcept
 {
-    return powerValue.load() > 0.5f;
+    return RawParameterValue::isOn (powerValue.load(), ParameterDefaults::power);
 }
 
 // A meter's range, and the share of the distance to the reading its shown value covers in one

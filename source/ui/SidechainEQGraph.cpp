@@ -4,6 +4,7 @@
 
 #include "engine/ParamIDs.h"
 #include "engine/ParameterDefaults.h"
+#include "engine/RawParameterValue.h"
 #include "engine/SideChainEq.h"
 
 #include <array>
@@ -54,9 +55,10 @@ void SidechainEQGraph::handleAsyncUpdate()
 
 SidechainEQGraph::Settings SidechainEQGraph::readSettings() const
 {
+    // The default also stands in for a NaN or an infinity, as it does in the detector.
     const auto read = [this] (const char* id, float fallback) {
         const auto* value = parameterState.getRawParameterValue (id);
-        return value != nullptr ? value->load() : fallback;
+        return value != nullptr ? RawParameterValue::finiteOr (value->load(), fallback) : fallback;
     };
 
     return { read (ParamIDs::scCutoff, ParameterDefaults::scCutoffHz), read (ParamIDs::scBoostCut, ParameterDefaults::scBoostCutDb),

@@ -1,4 +1,4 @@
-target_sources(vorlak_shared
+target_sources(vorlak_sources
     INTERFACE
         source/ui/DiodeMeter.cpp
         source/ui/GRMeter.cpp

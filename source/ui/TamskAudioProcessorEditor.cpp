@@ -98,20 +98,22 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
     addAndMakeVisible (softSwitch);
     softAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, ParamIDs::softKnee, softSwitch);
 
-    // Only a press on the inactive half switches slots; either way the switch shows the pressed half.
+    // Only a press on the inactive half switches slots. The switch then shows the active slot, which
+    // is the pressed half unless a restore was still being applied and the switch was refused.
     abSwitch.onChange = [this] (bool toB) {
         if (toB != audioProcessor.isUsingSlotB())
             audioProcessor.toggleABSlot();
 
-        abSwitch.showingB = toB;
-        abSwitch.repaint();
+        showActiveSlot();
     };
+
+    // A host may restore a state, and with it the other slot, on any thread; the processor signals
+    // that and this editor hears it on the message thread. Registered before the switch is first set,
+    // so that a restore in between is not missed.
+    audioProcessor.activeSlotChanges.addChangeListener (this);
 
     addAndMakeVisible (abSwitch);
     showActiveSlot();
-
-    // A restored state replaces the parameter tree and may bring the other slot with it.
-    audioProcessor.parameters.state.addListener (this);
 
     setResizable (true, true);
     sizeConstrainer.setSizeLimits (defaultWidth, defaultHeight, maximumWidth, maximumHeight);
@@ -122,8 +124,7 @@ TamskAudioProcessorEditor::TamskAudioProcessorEditor (TamskAudioProcessor& p)
 TamskAudioProcessorEditor::~TamskAudioProcessorEditor()
 {
     setLookAndFeel (nullptr);
-    audioProcessor.parameters.state.removeListener (this);
-    cancelPendingUpdate();
+    audioProcessor.activeSlotChanges.removeChangeListener (this);
 }
 
 void TamskAudioProcessorEditor::showActiveSlot()
@@ -132,13 +133,7 @@ void TamskAudioProcessorEditor::showActiveSlot()
     abSwitch.repaint();
 }
 
-// The host may restore a state on any thread; the switch catches up on the message thread.
-void TamskAudioProcessorEditor::valueTreeRedirected (juce::ValueTree&)
-{
-    triggerAsyncUpdate();
-}
-
-void TamskAudioProcessorEditor::handleAsyncUpdate()
+void TamskAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (abSwitch.showingB != audioProcessor.isUsingSlotB())
         showActiveSlot();
@@ -173,8 +168,11 @@ void TamskAudioProcessorEditor::bindValueLabel (juce::Slider& slider, juce::Rang
     slider.textFromValueFunction = [parameter] (double value) { return formatValueText (*parameter, value); };
     valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
 
+    // The attachment passes a NaN announced for the parameter on to the slider in the instant
+    // before the processor takes it back; the label keeps its last finite text through it.
     slider.onValueChange = [&slider, parameter, &valueLabel] {
-        valueLabel.setText (formatValueText (*parameter, slider.getValue()), juce::dontSendNotification);
+        if (const auto value = slider.getValue(); std::isfinite (value))
+            valueLabel.setText (formatValueText (*parameter, value), juce::dontSendNotification);
     };
 
     valueLabel.setEditable (true, false, false);

@@ -22,8 +22,7 @@ class TamskAudioProcessor;
 // The control panel: knobs, switches and displays bound to the processor's parameters and readings.
 // The editor polls nothing itself; every moving display runs its own timer.
 class TamskAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                        private juce::ValueTree::Listener,
-                                        private juce::AsyncUpdater
+                                        private juce::ChangeListener
 {
 public:
     explicit TamskAudioProcessorEditor (TamskAudioProcessor&);
@@ -46,8 +45,7 @@ private:
 
     // Sets the A/B switch to the processor's active slot.
     void showActiveSlot();
-    void valueTreeRedirected (juce::ValueTree&) override;
-    void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void layoutKnobRow (juce::Rectangle<int> area, std::initializer_list<KnobGroup*> knobs, int maxKnob);
     static void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -86,4 +88,31 @@ TEST (ColourCurve, WithoutColourOrAtNaN)
 
     // A NaN passes, as it did through the plain polynomial (the chain's recovery relies on it).
     EXPECT_TRUE (std::isnan (ColourCurve (1.0f) (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (ColourCurve, FourLanesGiveTheOneSampleResults)
+{
+    // The chain runs the curve four samples at a time, the tests above through the first lane
+    // only: every lane must give the one-sample result, whatever its neighbours hold.
+    const ColourCurve curve (0.77f);
+    const float ys[] = { -1.0e30f, -3.0f, curve.lowest, -0.5f, -0.0f, 0.0f, 1.0e-20f, 0.3f, 1.0f, 2.5f, curve.highest, 4.0f,
+                         1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.125f };
+    const auto shape = curve.lanes();
+
+    for (size_t first = 0; first + 4 <= std::size (ys); ++first)
+    {
+        alignas (16) float out[4];
+        _mm_store_ps (out, shape (_mm_loadu_ps (ys + first)));
+
+        for (size_t lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (out[lane]), std::bit_cast<std::uint32_t> (curve (ys[first + lane])))
+                << ys[first + lane] << " in lane " << lane;
+    }
+
+    alignas (16) float out[4];
+    _mm_store_ps (out, shape (_mm_setr_ps (0.5f, std::numeric_limits<float>::quiet_NaN(), -7.0f, 0.5f)));
+    EXPECT_TRUE (std::isnan (out[1]));
+    EXPECT_EQ (out[0], curve (0.5f));
+    EXPECT_EQ (out[2], curve (-7.0f));
+    EXPECT_EQ (out[3], curve (0.5f));
 }

@@ -198,7 +198,33 @@ TEST (ProcessorState, PartialAndForeignSlotPropertiesAreTakenAsTheyAre)
     EXPECT_EQ (p.slotA.size(), 14u);
 }
 
-TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
+// A stored number out of range is clamped; anything that does not read as a finite number, in
+// whatever form, stands for the default (never the bottom of the range, as JUCE reads text).
+// A value tree takes two doubles closer than the double's epsilon for equal, so a value a hair below
+// a range that starts at 0 has to be replaced outright to be clamped, not only set.
+TEST (ProcessorState, AValueAHairOutsideTheRangeSavesBackClamped)
+{
+    TamskAudioProcessor source;
+    auto tree = parse (save (source));
+
+    for (auto child : tree)
+    {
+        if (const auto id = child.getProperty ("id").toString(); id == "colour" || id == "limit")
+        {
+            child.removeProperty ("value", nullptr);
+            child.setProperty ("value", -1.0e-300, nullptr);
+        }
+    }
+
+    TamskAudioProcessor p;
+    restore (p, toBlock (tree));
+    const auto saved = parse (save (p));
+
+    for (const auto* id : { "colour", "limit" })
+        EXPECT_EQ (static_cast<double> (saved.getChildWithProperty ("id", id).getProperty ("value")), 0.0) << id;
+}
+
+TEST (ProcessorState, OutOfRangeNumbersAreClampedAndNonNumbersReadAsTheDefault)
 {
     struct Case
     {
@@ -208,20 +234,28 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
     };
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
+    // Each unreadable value sits on a parameter whose default is not the bottom of its range.
     const Case cases[] = {
-        { "inputDrive", nan, -2.29f }, // not a number: the default
-        { "ratio", juce::var ("junk"), 0.0f },
-        { "attack", inf, 40.0f },
-        { "release", -inf, 50.0f },
-        { "output", 1.0e300, 36.0f },
-        { "colour", -5, 0.0f },
-        { "scFrequency", juce::var ("1000"), 1000.0f },
-        { "power", 7.5, 1.0f },
-        { "limit", juce::var (juce::MemoryBlock (4)), 0.0f },
+        { "inputDrive", nan, -2.29f },
+        { "ratio", juce::var ("junk"), 4.0f },
+        { "attack", inf, 5.618f },
+        { "release", juce::var ("abc"), 254.0f },
+        { "output", juce::var ("12 dB"), 6.21f },
+        { "scBoostCut", -inf, 0.0f },
+        { "scFrequency", juce::var ("nan"), 650.0f },
+        { "scBandwidth", juce::var ("1e999"), 1.8f },
+        { "power", juce::var (juce::MemoryBlock (4)), 1.0f },
+        { "colour", 1.0e300, 100.0f },
+        { "clipDrive", juce::var (" 7.5 "), 7.5f },
+        { "scCutoff", juce::var ("1000"), 640.0f },
+        { "softKnee", true, 1.0f },
+        { "clipStageOn", 7.5, 1.0f },
+        { "limit", -5, 0.0f },
     };
 
     TamskAudioProcessor source;
     setPlain (source, "inputDrive", 3.0f);
+    setPlain (source, "power", 0.0f);
     auto tree = parse (save (source));
 
     for (const auto& c : cases)
@@ -229,10 +263,13 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
             if (child.getProperty ("id").toString() == c.id)
                 child.setProperty ("value", c.stored, nullptr);
 
+    // Slot entries follow the same rule, in normalised units.
     auto ab = tree.getChildWithName ("AB_COMPARE");
     ab.setProperty ("A_attack", nan, nullptr);
-    ab.setProperty ("A_release", 2.0, nullptr);
+    ab.setProperty ("A_ratio", "junk", nullptr);
     ab.setProperty ("A_output", -inf, nullptr);
+    ab.setProperty ("A_release", 2.0, nullptr);
+    ab.setProperty ("A_colour", "0.25", nullptr);
 
     TamskAudioProcessor p;
     setPlain (p, "inputDrive", 10.0f);
@@ -242,9 +279,11 @@ TEST (ProcessorState, ValuesThatAreNotNumbersInRangeAreKeptInRange)
     for (const auto& c : cases)
         EXPECT_NEAR (plain (p, c.id), c.expected, 1.0e-4f) << c.id;
 
-    EXPECT_EQ (p.slotA.count ("attack"), 0u);
+    EXPECT_EQ (p.slotA.at ("attack"), param (p, "attack").getDefaultValue());
+    EXPECT_EQ (p.slotA.at ("ratio"), param (p, "ratio").getDefaultValue());
+    EXPECT_EQ (p.slotA.at ("output"), param (p, "output").getDefaultValue());
     EXPECT_EQ (p.slotA.at ("release"), 1.0f);
-    EXPECT_EQ (p.slotA.at ("output"), 0.0f);
+    EXPECT_EQ (p.slotA.at ("colour"), 0.25f);
 }
 
 TEST (ProcessorState, UnusableStatesChangeNothing)
@@ -361,4 +400,47 @@ TEST (ProcessorState, OnlyStatesThatSaveBackWithinTheReadingLimitAreTaken)
     TamskAudioProcessor again;
     restore (again, save (p));
     EXPECT_EQ (snapshot (again), snapshot (source));
+}
+
+// A listener JUCE tells before the parameter puts its last finite value back sees the parameter
+// holding the bad value (a float parameter keeps NaN, a switch also keeps an infinity); a save
+// made from there writes the last finite value in the active slot.
+TEST (ProcessorState, ASaveMadeWhileAParameterHoldsANonFiniteValueWritesItsLastFiniteValue)
+{
+    struct SavingListener final : juce::AudioProcessorParameter::Listener
+    {
+        explicit SavingListener (TamskAudioProcessor& p) : processor (p) {}
+
+        void parameterValueChanged (int, float newValue) override
+        {
+            if (! std::isfinite (newValue))
+                saved = save (processor);
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        TamskAudioProcessor& processor;
+        juce::MemoryBlock saved;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<const char*, float> cases[] = { { "colour", nan }, { "softKnee", nan }, { "softKnee", inf }, { "softKnee", -inf } };
+
+    for (const auto& [id, bad] : cases)
+    {
+        TamskAudioProcessor p;
+        setPlain (p, "colour", 40.0f);
+        setPlain (p, "softKnee", 1.0f);
+
+        auto& parameter = param (p, id);
+        const auto lastFinite = parameter.getValue();
+        SavingListener listener (p);
+        parameter.addListener (&listener);
+        parameter.setValueNotifyingHost (bad);
+        parameter.removeListener (&listener);
+
+        const auto ab = parse (listener.saved).getChildWithName ("AB_COMPARE");
+        EXPECT_EQ (static_cast<double> (ab.getProperty ("A_" + juce::String (id))), lastFinite) << id << " " << bad;
+    }
 }

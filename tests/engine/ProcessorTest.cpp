@@ -1,10 +1,13 @@
 #include "SignalChainReference.h"
 #include "engine/MeterReset.h"
 #include "engine/ParameterDefaults.h"
+#include "engine/RatioTable.h"
 #include "engine/TamskAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <limits>
 
 using Layout = juce::AudioProcessor::BusesLayout;
@@ -38,15 +41,19 @@ bool metersAtRest (const TamskAudioProcessor& p)
 }
 // Runs the same signal through two prepared processors in numBlocks stereo blocks of blockSize;
 // every output sample must match to the bit. lastPeak, when given, gets the first processor's
-// peak in the last block.
+// peak in the last block; beforeBlock, when given, runs before each block with its number.
 testing::AssertionResult rendersMatch (TamskAudioProcessor& x, TamskAudioProcessor& y, const SignalChainReference::Signal& signal,
-                                       int blockSize, int numBlocks, float* lastPeak = nullptr)
+                                       int blockSize, int numBlocks, float* lastPeak = nullptr,
+                                       const std::function<void (int)>& beforeBlock = {})
 {
     juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
     juce::MidiBuffer midi;
 
     for (int block = 0; block < numBlocks; ++block)
     {
+        if (beforeBlock)
+            beforeBlock (block);
+
         SignalChainReference::fill (a, signal, block * blockSize);
         SignalChainReference::fill (b, signal, block * blockSize);
         x.processBlock (a, midi);
@@ -288,20 +295,25 @@ TEST (Processor, HostWithNoInputChannelsStillGetsOneRecord)
     EXPECT_EQ (p.clipStates.size(), 1u);
 }
 
-// The parameters never keep NaN or infinity, but a block can read one in the instant before a
-// parameter puts its last finite value back; that block must sound as if the value were its default.
-TEST (Processor, ANonFiniteValueSeenMidChangeRendersAsTheDefault)
+// The processor takes a NaN or an infinity back as soon as it is announced, but a block can read
+// one in the instant before that. Every one of the fifteen values the block reads then counts as
+// that parameter's default: a block that sees it once, between blocks at the default, and a run
+// that sees it throughout both render exactly what the default renders.
+TEST (Processor, ANonFiniteRawValueRendersAsTheDefault)
 {
     namespace ref = SignalChainReference;
     namespace D = ParameterDefaults;
     ref::Settings s;
+    s.inputDrive = 6.0f;
     s.scCutoff = 150.0f;
     s.scBoostCut = 9.0f;
     s.colour = 60.0f;
-    s.clipStageOn = true;
+    s.clipStageOn = true; // so that the limit switch is heard
+    s.clipDrive = 6.0f;
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
+    const auto asRaw = [] (bool on) { return on ? 1.0f : 0.0f; };
 
     struct Case
     {
@@ -309,26 +321,35 @@ TEST (Processor, ANonFiniteValueSeenMidChangeRendersAsTheDefault)
         float defaultValue;
     };
     // clang-format off
-    const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "attack", D::attackMs }, { "release", D::releaseMs },
-                           { "output", D::outputDb }, { "clipDrive", D::clipDriveDb }, { "colour", D::colourPercent },
+    const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "ratio", static_cast<float> (RatioTable::defaultIndex) },
+                           { "attack", D::attackMs }, { "release", D::releaseMs }, { "output", D::outputDb },
+                           { "colour", D::colourPercent }, { "clipDrive", D::clipDriveDb },
+                           { "clipStageOn", asRaw (D::clipStageOn) }, { "softKnee", asRaw (D::softKnee) },
                            { "scCutoff", D::scCutoffHz }, { "scBoostCut", D::scBoostCutDb },
-                           { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct } };
+                           { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct },
+                           { "power", asRaw (D::power) }, { "limit", asRaw (D::limit) } };
     // clang-format on
+    ASSERT_EQ (std::size (cases), ParameterTestHelpers::hostOrder.size());
+
+    constexpr int numBlocks = 5;
+    constexpr int badBlock = 2;
 
     for (const auto& c : cases)
         for (const auto bad : { nan, inf, -inf })
-        {
-            SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad));
-            TamskAudioProcessor seen, plain;
-            ref::apply (seen, s);
-            ref::apply (plain, s);
-            seen.parameters.getRawParameterValue (c.id)->store (bad);
-            plain.parameters.getRawParameterValue (c.id)->store (c.defaultValue);
+            for (const auto throughout : { false, true })
+            {
+                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + (throughout ? " in every block" : " in one block"));
+                TamskAudioProcessor seen, plain;
+                ref::apply (seen, s);
+                ref::apply (plain, s);
+                ParameterTestHelpers::setRaw (plain, c.id, c.defaultValue);
 
-            seen.prepareToPlay (48000.0, 256);
-            plain.prepareToPlay (48000.0, 256);
-            auto lastPeak = 0.0f;
-            EXPECT_TRUE (rendersMatch (seen, plain, ref::bursts (48000.0, 0.8f), 256, 4, &lastPeak));
-            EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
-        }
+                seen.prepareToPlay (48000.0, 256);
+                plain.prepareToPlay (48000.0, 256);
+                auto lastPeak = 0.0f;
+                EXPECT_TRUE (rendersMatch (seen, plain, ref::bursts (48000.0, 0.8f), 256, numBlocks, &lastPeak, [&] (int block) {
+                    ParameterTestHelpers::setRaw (seen, c.id, throughout || block == badBlock ? bad : c.defaultValue);
+                }));
+                EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
+            }
 }

@@ -3,6 +3,7 @@
 #include "engine/ChannelChain.h"
 
 #include <array>
+#include <cfenv>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -530,6 +531,12 @@ std::vector<ReferenceCase> referenceCases()
     return ::testing::AssertionSuccess();
 }
 
+// How far block sizes may move the output without detector filters, at 0 dB output gain (the
+// output gain scales the difference with the signal), wherever the reduction settles (see
+// BlockSizesAgreeWithinTheStatedBound); README.md states the same figures. Full colour adds to it.
+constexpr float blockSizeBound = 3e-6f;
+constexpr float blockSizeBoundWithColour = 1e-5f;
+
 // The clip meter either jumps to a new value or decays by 0.5 %: when the two are nearly equal, a
 // difference in the last bit can pick the other rule for that sample.
 float clipMeterTolerance (float meter)
@@ -804,12 +811,61 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
         }
 }
 
+namespace
+{
+// Fills the stack below the caller with quiet NaNs, so that scratch memory a function called next
+// reads before writing it holds NaN.
+[[gnu::noinline]] void poisonStack()
+{
+    volatile float junk[16384];
+    for (auto& v : junk)
+        v = std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
+{
+    // Without detector filters the gains are worked out two frames at a time, so in a piece of an
+    // odd number of frames the last register is half padding. Whatever is worked out there must
+    // come from values the chain wrote: stale NaN in it raises the invalid-operation flag (a host
+    // that unmasks that exception would trap). Pieces are at most 128 frames; past that the
+    // padding holds the previous piece's values.
+    for (auto numSamples : { 1, 3, 7, 65, 127 })
+        for (auto pair : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << numSamples << (pair ? " frames, a pair" : " frames, one channel"));
+            std::array<ChannelState, 2> states;
+            std::array<ClipState, 2> clips;
+            for (auto& cs : states)
+            {
+                cs.updateBallistics();
+                cs.sideChainEq.updateCoefficients();
+                ASSERT_TRUE (cs.sideChainEq.highPassBypassed && cs.sideChainEq.peakFlat);
+            }
+
+            juce::AudioBuffer<float> buffer (2, numSamples);
+            ref::fill (buffer, ref::sine (48000.0, 1000.0, 0.5f), 0);
+
+            poisonStack();
+            std::feclearexcept (FE_ALL_EXCEPT);
+            if (pair)
+                ChannelChain::processPair (states[0], clips[0], false, buffer.getWritePointer (0),
+                                           states[1], clips[1], false, buffer.getWritePointer (1), numSamples);
+            else
+                ChannelChain::process (states[0], clips[0], false, buffer.getWritePointer (0), numSamples);
+            const auto invalid = std::fetestexcept (FE_INVALID) != 0;
+
+            EXPECT_FALSE (invalid);
+            EXPECT_TRUE (ChannelChain::runningStateIsFinite (states[0], clips[0]));
+        }
+}
+
 TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
 {
     // Channels run as a pair or one at a time give the same bits. So do big and small blocks with
     // the detector filters on. Without them the first sample of a block takes its detector level
     // from the stored detector sample and the others from the input's level less the reduction,
-    // which round differently: there big and small blocks agree to rounding.
+    // which round differently: there big and small blocks agree within the stated bound.
     struct Case
     {
         const char* name;
@@ -821,8 +877,9 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
               s.scCutoff = 150.0f; s.scBoostCut = 9.0f; s.colour = 50.0f; s.clipStageOn = true; s.softKnee = true; }), 0.0f },
         { "high-pass alone", with ([] (Settings& s) { s.scCutoff = 150.0f; s.colour = 50.0f; }), 0.0f },
         { "peak alone", with ([] (Settings& s) { s.scBoostCut = -9.0f; s.clipStageOn = true; }), 0.0f },
-        { "defaults", {}, 1e-6f },
-        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }), 1e-6f },
+        { "defaults", {}, blockSizeBound },
+        { "limiter, colour", with ([] (Settings& s) { s.clipStageOn = true; s.limit = true; s.output = 12.0f; s.colour = 30.0f; }),
+          blockSizeBoundWithColour },
     };
     const auto signal = ref::bursts (48000.0, 1.2f);
 
@@ -867,13 +924,79 @@ TEST (SignalChain, BlockSizeAndChannelPairingLeaveTheResultUnchanged)
     }
 }
 
+TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
+{
+    // Without detector filters blocks of different sizes round differently (see above). The
+    // difference stays small wherever the reduction settles: where one attack step takes it less
+    // than 1.75/R of the way to its target, which the attack floor makes every setting at 32 kHz
+    // and above; 500:1 settles at every rate. Full colour carries the differences of loud passages
+    // along for the DC blocker's time constant, so with it they grow with the sample rate. These
+    // are the worst cases a sweep found over 8 to 384 kHz, every ratio, drives of -36 to +36 dB,
+    // attack and release times across their ranges, both knees and blocks of 1 to 20,000 samples,
+    // each run long enough to reach its worst sample.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int length;
+        Settings settings;
+        float bound;
+    };
+    auto loud = [] (int ratioIndex, auto change) {
+        return with ([=] (Settings& s) {
+            s.inputDrive = 36.0f;
+            s.output = 0.0f;
+            s.ratioIndex = static_cast<float> (ratioIndex);
+            change (s);
+        });
+    };
+    auto same = [] (Settings&) {};
+    const Case cases[] = {
+        { "8 kHz, 2.1:1, 0.1 ms attack", 8000.0, 8000, loud (1, [] (Settings& s) { s.attack = 0.1f; }), blockSizeBound },
+        { "16 kHz, 2.1:1, 0.05 ms attack, soft knee", 16000.0, 12000,
+          loud (1, [] (Settings& s) { s.attack = 0.05f; s.release = 50.0f; s.softKnee = true; }), blockSizeBound },
+        { "11.025 kHz, 500:1", 11025.0, 20000, loud (8, same), blockSizeBound },
+        { "96 kHz, 3.1:1", 96000.0, 30000, loud (2, same), blockSizeBound },
+        { "384 kHz, 3.1:1, soft knee", 384000.0, 100000, loud (2, [] (Settings& s) { s.softKnee = true; }), blockSizeBound },
+        { "352.8 kHz, 3.1:1, full colour", 352800.0, 4000, loud (2, [] (Settings& s) { s.colour = 100.0f; }),
+          blockSizeBoundWithColour },
+        { "384 kHz, 2.1:1, full colour", 384000.0, 100000, loud (1, [] (Settings& s) { s.colour = 100.0f; }),
+          blockSizeBoundWithColour },
+    };
+    auto worst = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto signal = ref::bursts (c.rate, 1.0f);
+        auto p = makeProcessor (c.settings, c.rate);
+        const auto whole = run (*p, signal, c.length, c.length);
+
+        for (auto blockSize : { 1, 7, 127, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "blocks of " << blockSize);
+            p = makeProcessor (c.settings, c.rate);
+            const auto blocks = run (*p, signal, c.length, blockSize);
+            EXPECT_TRUE (closeToReference (blocks, whole, c.bound));
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.length; ++i)
+                    worst = std::max (worst, std::abs (blocks.getSample (ch, i) - whole.getSample (ch, i))
+                                                 / std::max (1.0f, std::abs (whole.getSample (ch, i))));
+        }
+    }
+
+    RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
+}
+
 TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
 {
     // The chain works the detector filters' outputs out beside them and hands them their state
     // when the block ends. With colour, clip and output gain out of the way the output is what the
     // detector hears next, so twin filters with the same designs, fed that sample by sample, must
     // end up in the same state: the same outputs for the same probe show it. The designs, swapped
-    // out for a moment to reach the state, must be back to the bit.
+    // out for a moment to reach the state, must be back to the bit: the ones JUCE's factories make
+    // for the settings (at 48 kHz no design frequency here is near its limit of 0.45 of the rate).
     struct Case
     {
         const char* name;
@@ -884,16 +1007,17 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
     const auto signal = ref::bursts (48000.0, 1.5f);
     constexpr int length = 4800;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    auto twinOf = [] (const Filter& f) {
-        const auto* c = f.coefficients->getRawCoefficients();
-        return Filter (new juce::dsp::IIR::Coefficients<float> (c[0], c[1], c[2], 1.0f, c[3], c[4]));
-    };
-    auto designBits = [] (const Filter& f) {
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    auto designBits = [] (const Coefficients& design) {
         std::array<juce::uint32, 5> bits;
-        std::memcpy (bits.data(), f.coefficients->getRawCoefficients(), sizeof (bits));
+        std::memcpy (bits.data(), design.getRawCoefficients(), sizeof (bits));
         return bits;
     };
+
+    // The peak filter's Q for a bandwidth of N octaves: sqrt (2^N) / (2^N - 1).
+    const Settings defaults;
+    const auto e = std::pow (2.0f, defaults.scBandwidth);
+    const auto q = std::sqrt (e) / (e - 1.0f);
 
     for (const auto& c : cases)
         for (auto blockSize : blockSizes)
@@ -908,10 +1032,11 @@ TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
                 ASSERT_EQ (p->channelStates[static_cast<size_t> (ch)].outputGain, 1.0f);
                 ASSERT_FALSE (eq.dirty);
 
-                auto highPass = twinOf (eq.highPass);
-                auto peak = twinOf (eq.peak);
-                EXPECT_EQ (designBits (highPass), designBits (eq.highPass));
-                EXPECT_EQ (designBits (peak), designBits (eq.peak));
+                juce::dsp::IIR::Filter<float> highPass (Coefficients::makeHighPass (48000.0, c.cutoff));
+                juce::dsp::IIR::Filter<float> peak (Coefficients::makePeakFilter (48000.0, defaults.scFrequency, q,
+                                                                                  juce::Decibels::decibelsToGain (c.boostCut)));
+                EXPECT_EQ (designBits (*eq.highPass.coefficients), designBits (*highPass.coefficients));
+                EXPECT_EQ (designBits (*eq.peak.coefficients), designBits (*peak.coefficients));
 
                 // The detector's first sample is the silence before the signal.
                 for (int i = -1; i < length - 1; ++i)
@@ -947,19 +1072,4 @@ TEST (SignalChain, UnpreparedProcessorPassesAudioAndMeasuresIt)
     EXPECT_TRUE (p.outputClipped.load());
     EXPECT_EQ (p.gainReductionDb.load(), 0.0f);
     EXPECT_NE (p.lastProcessTimeMs.load(), 0u);
-}
-
-TEST (SignalChain, SoftClipCurve)
-{
-    for (auto v = -20.0f; v <= 20.0f; v += 0.00137f)
-    {
-        const auto h = ChannelChain::softClip (v);
-        ASSERT_NEAR (h, std::tanh (static_cast<double> (v)), 1.2e-7) << v;
-        ASSERT_LE (std::abs (h), 1.0f) << v;
-        ASSERT_EQ (ChannelChain::softClip (-v), -h) << v;
-    }
-
-    EXPECT_EQ (ChannelChain::softClip (0.0f), 0.0f);
-    EXPECT_EQ (ChannelChain::softClip (std::numeric_limits<float>::infinity()), 1.0f);
-    EXPECT_EQ (ChannelChain::softClip (-1.0e30f), -1.0f);
 }

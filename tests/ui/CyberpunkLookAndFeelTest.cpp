@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using WidgetTest::imagesEqual;
 using WidgetTest::isBlank;
@@ -378,4 +379,27 @@ TEST_F (CyberpunkLookAndFeelTest, DegenerateBoxesDoNotCrash)
         lookAndFeel.drawRotarySlider (g, 0, 0, 10, 10, position, startAngle, endAngle, slider);
     }
     SUCCEED();
+}
+
+// A slider holds NaN for the instant between a host announcing it and the processor taking it back.
+// The knob is then drawn at the start of its sweep, and a position beyond either end (infinity
+// included) at that end: the pointer, the ticks and the end style never see anything else.
+TEST_F (CyberpunkLookAndFeelTest, NonFiniteOrOutOfRangePositionsDrawAsTheNearestEnd)
+{
+    slider.getProperties().set (CyberpunkLookAndFeel::atMaxProperty, true);
+
+    struct Case
+    {
+        float position;
+        float drawnAs;
+    };
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { -infinity, 0.0f }, { -0.5f, 0.0f }, { infinity, 1.0f }, { 1.5f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        EXPECT_EQ (CyberpunkLookAndFeel::getDrawnPosition (c.position), c.drawnAs);
+        EXPECT_TRUE (imagesEqual (KnobRender (lookAndFeel, slider, c.position).image, KnobRender (lookAndFeel, slider, c.drawnAs).image));
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using Rect = juce::Rectangle<int>;
@@ -91,10 +92,21 @@ public:
                                                                   : editor.thdValvePanel;
     }
     const juce::Image& backgroundCache() const { return editor.backgroundCache; }
+
+    static void bindValueLabel (juce::Slider& slider, juce::RangedAudioParameter* parameter, juce::Label& valueLabel)
+    {
+        TamskAudioProcessorEditor::bindValueLabel (slider, parameter, valueLabel);
+    }
+
+    void layoutEmptyKnobRow() { editor.layoutKnobRow (editor.getLocalBounds(), {}, 160); }
 };
 
 namespace
 {
+// What a host can hand a parameter that is not a number.
+const float nonFiniteValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() };
+
 struct EditorFixture : ::testing::Test
 {
     TamskAudioProcessor processor;
@@ -217,6 +229,24 @@ TEST_F (EditorFixture, ClipDriveKnobIsHiddenButBound)
     EXPECT_EQ (clipDrive.valueLabel.getText(), juce::String ("12.00 dB"));
 }
 
+// A knob whose parameter the state does not know stays unbound: its label empty and not editable.
+// An empty row of knobs places nothing.
+TEST_F (EditorFixture, UnknownParametersAndEmptyKnobRowsChangeNothing)
+{
+    juce::Slider slider;
+    juce::Label valueLabel;
+    EditorInspector::bindValueLabel (slider, nullptr, valueLabel);
+
+    EXPECT_TRUE (valueLabel.getText().isEmpty());
+    EXPECT_FALSE (valueLabel.isEditable());
+    EXPECT_EQ (slider.textFromValueFunction, nullptr);
+    EXPECT_EQ (slider.onValueChange, nullptr);
+
+    const auto before = inspect.boundsOf ("inputKnob.slider");
+    inspect.layoutEmptyKnobRow();
+    EXPECT_EQ (inspect.boundsOf ("inputKnob.slider"), before);
+}
+
 TEST_F (EditorFixture, DefaultValueTexts)
 {
     EXPECT_EQ (inspect.knob ("inputDrive").valueLabel.getText(), juce::String ("-2.29 dB"));
@@ -326,11 +356,8 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
         { "scFrequency", 2000.0f, "2000 Hz" },
         { "ratio", 7.0f, "20.1:1" },
     };
-    const float sent[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity() };
-
     for (const auto& c : cases)
-        for (const auto value : sent)
+        for (const auto value : nonFiniteValues)
         {
             SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
             setParameter (c.id, c.start);
@@ -354,7 +381,7 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
     };
     for (const auto& c : { SwitchCase { "power", "powerButton", true }, SwitchCase { "limit", "limitSwitch", true },
                            SwitchCase { "softKnee", "softSwitch", false } })
-        for (const auto value : sent)
+        for (const auto value : nonFiniteValues)
         {
             SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
             setParameter (c.id, c.start ? 1.0f : 0.0f);
@@ -363,6 +390,77 @@ TEST_F (EditorFixture, NonFiniteHostValuesLeaveParametersAndControlsAsTheyWere)
 
             EXPECT_EQ (plainValue (c.id), c.start ? 1.0f : 0.0f);
             EXPECT_EQ (inspect.button (c.button).getToggleState(), c.start);
+        }
+}
+
+// The slider attachment passes a NaN announced for a knob's parameter on to the slider in the
+// instant before the processor takes it back (JUCE tells the processor's restore last). A host
+// listener that has the panel painted as soon as it hears the value paints it in that instant: no
+// knob draws from NaN and no value label shows it (under the sanitizers a NaN reaching the knob's
+// geometry halts the test); afterwards every knob and label shows the value from before.
+TEST_F (EditorFixture, APanelPaintedWhileAKnobHoldsANonFiniteValueDrawsNoneOfIt)
+{
+    class PaintingHost final : public juce::AudioProcessorListener
+    {
+    public:
+        PaintingHost (juce::AudioProcessor& p, std::function<void()> paintNowFn)
+            : processor (p), paintNow (std::move (paintNowFn)) { processor.addListener (this); }
+        ~PaintingHost() override { processor.removeListener (this); }
+
+    private:
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override
+        {
+            if (! std::isfinite (value))
+                paintNow();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        juce::AudioProcessor& processor;
+        std::function<void()> paintNow;
+    };
+
+    struct Case
+    {
+        const char* id;
+        float start;
+        const char* shown;
+        bool sliderTakesNaN; // the ratio's choice turns NaN into its first choice on the way in
+    };
+    const Case cases[] = {
+        { "inputDrive", 4.5f, "4.50 dB", true },
+        { "ratio", 7.0f, "20.1:1", false },
+        { "attack", 10.0f, "10.000 ms", true },
+        { "scBandwidth", 3.0f, "3.00 oct", true },
+    };
+    for (const auto& c : cases)
+        for (const auto value : nonFiniteValues)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (value));
+            setParameter (c.id, c.start);
+            auto& knob = inspect.knob (c.id);
+
+            auto paints = 0;
+            auto sliderWhilePainted = 0.0;
+            juce::String labelWhilePainted;
+            PaintingHost host (processor, [&] {
+                ++paints;
+                sliderWhilePainted = knob.slider.getValue();
+                labelWhilePainted = knob.valueLabel.getText();
+                render();
+            });
+
+            processor.parameters.getParameter (c.id)->setValueNotifyingHost (value);
+            WidgetTest::dispatchPendingMessages();
+
+            ASSERT_EQ (paints, 1);
+            if (std::isnan (value) && c.sliderTakesNaN)
+            {
+                EXPECT_TRUE (std::isnan (sliderWhilePainted)) << "the slider held NaN while the panel was painted";
+                EXPECT_EQ (labelWhilePainted, juce::String (c.shown));
+            }
+            EXPECT_NEAR (knob.slider.getValue(), c.start, 1e-3);
+            EXPECT_EQ (knob.valueLabel.getText(), juce::String (c.shown));
         }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using WidgetTest::brightest;
 using WidgetTest::mouseDownAt;
 
@@ -237,6 +239,24 @@ TEST_F (LevelMeterTest, PowerOffDarkensButKeepsSmoothingAndStampingClips)
     power = 0.5f; // the threshold itself counts as off
     meter.tick (startMs + 1033);
     EXPECT_FALSE (meter.isPowerOn());
+}
+
+// A power value that is NaN or infinite counts as the default (on), as it does for the block the
+// processor runs: the meters never go dark while the audio is processed.
+TEST_F (LevelMeterTest, ANonFinitePowerValueCountsAsOn)
+{
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        power = 0.0f;
+        meter.tick (startMs);
+        ASSERT_FALSE (meter.isPowerOn());
+
+        power = bad;
+        EXPECT_TRUE (meter.tick (startMs + 33)) << "a power change repaints";
+        EXPECT_TRUE (meter.isPowerOn());
+    }
 }
 
 TEST (LevelMeterLayout, LedSizeFollowsTheWidth)

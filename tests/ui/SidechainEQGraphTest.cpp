@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using WidgetTest::coloursNear;
@@ -181,4 +182,33 @@ TEST_F (EqGraphFixture, DrawsTheCurveAndTheMarkerOnlyWhenThePeakIsActive)
     image = WidgetTest::render (*graph);
     EXPECT_TRUE (coloursNear (image.getPixelAt (markerX, markerY), curveBlue, 3));
     EXPECT_TRUE (coloursNear (image.getPixelAt (markerX, markerY - 1), curveBlue, 3));
+}
+
+// The graph reads the raw values as the detector does, and like it takes a parameter's default
+// for a NaN or an infinity seen in the instant before the processor takes it back: the curve and
+// the marker are those of the default, never a curve made from NaN.
+TEST_F (EqGraphFixture, ANonFiniteValueDrawsAsTheDefault)
+{
+    struct Case
+    {
+        const char* id;
+        float defaultValue;
+    };
+    const Case cases[] = { { "scCutoff", 20.0f }, { "scBoostCut", 0.0f }, { "scFrequency", 650.0f }, { "scBandwidth", 1.8f } };
+    const Settings busy { 150.0f, 9.0f, 2000.0f, 1.0f }; // both filters active, so every value counts
+
+    for (const auto& c : cases)
+        for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad));
+            apply (busy);
+            ParameterTestHelpers::setRaw (processor, c.id, c.defaultValue);
+            const auto expected = WidgetTest::render (*graph);
+            const auto expectedLevel = graph->getResponseDb (2000.0);
+
+            ParameterTestHelpers::setRaw (processor, c.id, bad);
+            EXPECT_EQ (graph->getResponseDb (2000.0), expectedLevel);
+            EXPECT_TRUE (WidgetTest::imagesEqual (WidgetTest::render (*graph), expected));
+        }
 }

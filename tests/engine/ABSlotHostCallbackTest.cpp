@@ -1,0 +1,311 @@
+#include "StateTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+using namespace StateTestHelpers;
+
+// A host hears every parameter change from inside setValueNotifyingHost, on the thread that made it
+// (JUCE's VST3 wrapper calls the host's performEdit there), and may save, restore or switch slots
+// from that call or hold its own lock around it. None of that may deadlock, lose a slot or reach
+// data that a restore frees.
+
+namespace
+{
+// The host's side of the plug-in wrapper: hears every parameter change of the processor.
+struct HostListener final : juce::AudioProcessorListener
+{
+    explicit HostListener (TamskAudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostListener() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (onEdit)
+            onEdit (index);
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    TamskAudioProcessor& processor;
+    std::function<void (int index)> onEdit;
+};
+
+// Ends the test program when a case has not finished in time, so a deadlock fails the test
+// instead of hanging it.
+class Watchdog
+{
+public:
+    explicit Watchdog (const char* what)
+        : thread ([this, what] {
+              std::unique_lock lock (mutex);
+              if (! finished.wait_for (lock, std::chrono::seconds (20), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "watchdog: %s did not finish: deadlock\n", what);
+                  std::_Exit (EXIT_FAILURE);
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock (mutex);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread; // last: starts once the members it uses exist
+};
+
+int indexOf (TamskAudioProcessor& p, const char* id)
+{
+    return param (p, id).getParameterIndex();
+}
+
+// Slot A active with release 100 ms and output 0 dB; slot B holds release 2000 ms and output -12 dB.
+void makeTwoSlots (TamskAudioProcessor& p)
+{
+    setPlain (p, "release", 100.0f);
+    setPlain (p, "output", 0.0f);
+    p.toggleABSlot();
+    setPlain (p, "release", 2000.0f);
+    setPlain (p, "output", -12.0f);
+    setPlain (p, "ratio", 1.0f);
+    p.toggleABSlot();
+}
+
+// The same setting: the slots and the flag exactly, the parameters to within a save's rounding.
+::testing::AssertionResult sameSetting (const Snapshot& actual, const Snapshot& expected)
+{
+    for (const auto& [name, actualSlot, expectedSlot] : { std::tuple { "A", &actual.slotA, &expected.slotA },
+                                                          std::tuple { "B", &actual.slotB, &expected.slotB } })
+        for (const auto& id : ParameterTestHelpers::slotOrder())
+            if (actualSlot->count (id) != expectedSlot->count (id)
+                || (expectedSlot->count (id) != 0 && actualSlot->at (id) != expectedSlot->at (id)))
+                return ::testing::AssertionFailure() << "slot " << name << " " << id << " is "
+                                                     << (actualSlot->count (id) != 0 ? actualSlot->at (id) : -1.0f)
+                                                     << ", not " << (expectedSlot->count (id) != 0 ? expectedSlot->at (id) : -1.0f);
+
+    if (actual.usingSlotB != expected.usingSlotB)
+        return ::testing::AssertionFailure() << "slot B active: " << actual.usingSlotB;
+
+    for (const auto& [id, value] : expected.values)
+        if (! (std::abs (actual.values.at (id) - value) <= 1.0e-6f))
+            return ::testing::AssertionFailure() << id << " is " << actual.values.at (id) << ", not " << value;
+
+    return ::testing::AssertionSuccess();
+}
+
+// What the message thread does while the host calls in: a switch, or a restore of a state that
+// changes every parameter the switch changes (release among them).
+struct ApplyingCall
+{
+    const char* name;
+    std::function<void (TamskAudioProcessor&)> run;
+};
+
+std::vector<ApplyingCall> applyingCalls()
+{
+    TamskAudioProcessor other;
+    makeTwoSlots (other);
+    setPlain (other, "release", 1500.0f);
+    setPlain (other, "attack", 30.0f);
+    const auto otherState = save (other);
+
+    return { { "a switch", [] (TamskAudioProcessor& p) { p.toggleABSlot(); } },
+             { "a restore", [otherState] (TamskAudioProcessor& p) { restore (p, otherState); } } };
+}
+} // namespace
+
+// The host's autosave thread holds the host's lock while it saves; meanwhile a switch or a restore
+// on the message thread notifies the host, whose performEdit takes that lock.
+TEST (ABSlotHostCallbacks, AHostSavingUnderItsOwnLockDeadlocksNothing)
+{
+    for (const auto& call : applyingCalls())
+    {
+        SCOPED_TRACE (call.name);
+        TamskAudioProcessor p;
+        makeTwoSlots (p);
+
+        std::mutex hostLock;
+        juce::WaitableEvent editArrived { true }, autosaveHoldsHostLock { true };
+        HostListener host (p);
+        host.onEdit = [&] (int) {
+            // The first edit lets the autosave thread take the host's lock before this one does.
+            editArrived.signal();
+            autosaveHoldsHostLock.wait (2000);
+            const std::lock_guard lock (hostLock);
+        };
+
+        Watchdog watchdog ("a host saving under its own lock");
+        std::thread autosave ([&] {
+            editArrived.wait (5000);
+            const std::lock_guard lock (hostLock);
+            autosaveHoldsHostLock.signal();
+            juce::ignoreUnused (save (p));
+        });
+
+        call.run (p);
+        autosave.join();
+        EXPECT_TRUE (editArrived.wait (0));
+    }
+}
+
+// A listener saves on an automation thread, inside the notification of release's change (holding
+// the lock JUCE keeps for release's listeners), while a switch or a restore on the message thread is
+// applying values and comes to release.
+TEST (ABSlotHostCallbacks, AListenerSavingOnAnAutomationThreadDeadlocksNothing)
+{
+    for (const auto& call : applyingCalls())
+    {
+        SCOPED_TRACE (call.name);
+        TamskAudioProcessor p;
+        makeTwoSlots (p);
+
+        const auto messageThread = std::this_thread::get_id();
+        const auto release = indexOf (p, "release");
+        juce::WaitableEvent applying { true }, automationInListener { true };
+        HostListener host (p);
+        host.onEdit = [&] (int index) {
+            if (std::this_thread::get_id() == messageThread && index != release)
+            {
+                // The message thread holds on until the automation thread is inside release's notification.
+                applying.signal();
+                automationInListener.wait (2000);
+            }
+            else if (std::this_thread::get_id() != messageThread && index == release)
+            {
+                applying.wait (2000);
+                automationInListener.signal();
+                juce::ignoreUnused (save (p));
+            }
+        };
+
+        Watchdog watchdog ("a listener saving on an automation thread");
+        std::thread automation ([&] { setPlain (p, "release", 700.0f); });
+
+        call.run (p);
+        automation.join();
+        EXPECT_TRUE (automationInListener.wait (0));
+    }
+}
+
+// A host saves, restores or switches from inside the notifications of a switch or of a restore. The
+// call that is applying values ends with the setting it was applying, unless the host restored: then
+// the host's state wins. Every save made meanwhile holds whole slots and restores as the setting
+// being applied.
+TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
+{
+    enum class Host
+    {
+        saves,
+        restores,
+        restoresOnItsOwnThread,
+        switches
+    };
+    struct Case
+    {
+        const char* name;
+        bool outerIsRestore;
+        Host host;
+    };
+    const Case cases[] = {
+        { "saves during a switch", false, Host::saves },
+        { "restores during a switch", false, Host::restores },
+        { "switches during a switch", false, Host::switches },
+        { "restores on its own thread during a switch", false, Host::restoresOnItsOwnThread },
+        { "saves during a restore", true, Host::saves },
+        { "restores during a restore", true, Host::restores },
+        { "switches during a restore", true, Host::switches },
+        { "restores on its own thread during a restore", true, Host::restoresOnItsOwnThread },
+    };
+
+    // What the switch (or the restore of its saved state) ends on: slot B active, release 2000 ms.
+    TamskAudioProcessor switched;
+    makeTwoSlots (switched);
+    switched.toggleABSlot();
+    const auto switchedState = save (switched);
+    const auto switchedSetting = snapshot (switched);
+
+    // What the host restores: another setting altogether.
+    TamskAudioProcessor other;
+    setPlain (other, "release", 700.0f);
+    setPlain (other, "attack", 20.0f);
+    other.toggleABSlot();
+    setPlain (other, "output", 6.0f);
+    const auto otherState = save (other);
+    const auto otherSetting = snapshot (other);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Watchdog watchdog (c.name);
+
+        TamskAudioProcessor p;
+        if (c.outerIsRestore)
+            setPlain (p, "release", 500.0f);
+        else
+            makeTwoSlots (p);
+
+        std::vector<juce::MemoryBlock> saves;
+        bool acted = false;
+        {
+            HostListener host (p);
+            host.onEdit = [&] (int) {
+                if (c.host == Host::saves)
+                {
+                    saves.push_back (save (p));
+                }
+                else if (! std::exchange (acted, true))
+                {
+                    if (c.host == Host::restores)
+                        restore (p, otherState);
+                    else if (c.host == Host::switches)
+                        p.toggleABSlot();
+                    else // waits for the other thread: a restore there must not wait for this one
+                        std::thread ([&] { restore (p, otherState); }).join();
+                }
+            };
+
+            if (c.outerIsRestore)
+                restore (p, switchedState);
+            else
+                p.toggleABSlot();
+        }
+
+        const auto hostRestored = c.host == Host::restores || c.host == Host::restoresOnItsOwnThread;
+        EXPECT_TRUE (sameSetting (snapshot (p), hostRestored ? otherSetting : switchedSetting));
+
+        if (c.host == Host::saves)
+        {
+            EXPECT_GE (saves.size(), 2u);
+        }
+
+        for (size_t i = 0; i < saves.size(); ++i)
+        {
+            TamskAudioProcessor fresh;
+            restore (fresh, saves[i]);
+
+            if (const auto same = sameSetting (snapshot (fresh), switchedSetting); ! same)
+            {
+                ADD_FAILURE() << "save " << i << " of " << saves.size() << ": " << same.message();
+                break;
+            }
+        }
+    }
+}
