@@ -1,4 +1,5 @@
 #include "StateTestHelpers.h"
+#include "../Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -38,39 +39,11 @@ struct HostListener final : juce::AudioProcessorListener
     std::function<void (int index)> onEdit;
 };
 
-// Ends the test program when a case has not finished in time, so a deadlock fails the test
-// instead of hanging it.
-class Watchdog
+// A case that deadlocks fails the test instead of hanging it.
+Watchdog watchFor (const char* what)
 {
-public:
-    explicit Watchdog (const char* what)
-        : thread ([this, what] {
-              std::unique_lock lock (mutex);
-              if (! finished.wait_for (lock, std::chrono::seconds (20), [this] { return done; }))
-              {
-                  std::fprintf (stderr, "watchdog: %s did not finish: deadlock\n", what);
-                  std::_Exit (EXIT_FAILURE);
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard lock (mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread; // last: starts once the members it uses exist
-};
+    return Watchdog (std::chrono::seconds (20), [what] { std::fprintf (stderr, "watchdog: %s did not finish: deadlock\n", what); });
+}
 
 int indexOf (TamskAudioProcessor& p, const char* id)
 {
@@ -152,7 +125,7 @@ TEST (ABSlotHostCallbacks, AHostSavingUnderItsOwnLockDeadlocksNothing)
             const std::lock_guard lock (hostLock);
         };
 
-        Watchdog watchdog ("a host saving under its own lock");
+        const auto watchdog = watchFor ("a host saving under its own lock");
         std::thread autosave ([&] {
             editArrived.wait (5000);
             const std::lock_guard lock (hostLock);
@@ -196,7 +169,7 @@ TEST (ABSlotHostCallbacks, AListenerSavingOnAnAutomationThreadDeadlocksNothing)
             }
         };
 
-        Watchdog watchdog ("a listener saving on an automation thread");
+        const auto watchdog = watchFor ("a listener saving on an automation thread");
         std::thread automation ([&] { setPlain (p, "release", 700.0f); });
 
         call.run (p);
@@ -254,7 +227,7 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Watchdog watchdog (c.name);
+        const auto watchdog = watchFor (c.name);
 
         TamskAudioProcessor p;
         if (c.outerIsRestore)

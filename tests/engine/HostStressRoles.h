@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ParameterTestHelpers.h"
+#include "../Watchdog.h"
 
 #include <array>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -70,55 +72,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Doing)
 };
 
-// Ends the program, listing what every thread was doing, when the test has not finished within its
-// limit: a deadlock would otherwise hold the run until ctest's own timeout and say nothing.
-class Watchdog
+// Writes what every thread was doing, for a watchdog (Watchdog.h) to say when the test hangs.
+inline std::function<void()> reportThreads (std::chrono::seconds limit, std::vector<const ThreadStatus*> threads)
 {
-public:
-    Watchdog (std::chrono::seconds limitToUse, std::vector<const ThreadStatus*> threadsToReport)
-        : limit (limitToUse), threads (std::move (threadsToReport))
-    {
-        watcher = std::thread ([this] { watch(); });
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard lock (mutex);
-            finished = true;
-        }
-        woken.notify_one();
-        watcher.join();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock lock (mutex);
-
-        if (woken.wait_for (lock, limit, [this] { return finished; }))
-            return;
-
+    return [limit, threads] {
         std::fprintf (stderr, "\nHost stress test: not finished after %d s, so a thread is stuck. What each was doing:\n",
                       static_cast<int> (limit.count()));
 
         for (const auto* status : threads)
             std::fprintf (stderr, "  %-13s %s (after %llu rounds)\n", status->name, status->doing.load(),
                           static_cast<unsigned long long> (status->rounds.load()));
-
-        std::fflush (stderr);
-        std::abort();
-    }
-
-    const std::chrono::seconds limit;
-    const std::vector<const ThreadStatus*> threads;
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool finished = false;
-    std::thread watcher;
-
-    JUCE_DECLARE_NON_COPYABLE (Watchdog)
-};
+    };
+}
 
 // States the host saved, for the check that each restores into a fresh instance unchanged: a fair
 // sample of all of them (each save has the same chance to be kept), and the last one.

@@ -380,7 +380,8 @@ protected:
 TEST_F (HostStress, AudioStateAutomationSlotsAndEditorAllAtOnce)
 {
     const ActingAs role (messageThread);
-    const Watchdog watchdog (watchdogLimit, { &messageThread, &audioThread, &stateThread, &automationThreads[0], &automationThreads[1] });
+    const Watchdog watchdog (watchdogLimit, reportThreads (watchdogLimit, { &messageThread, &audioThread, &stateThread,
+                                                                            &automationThreads[0], &automationThreads[1] }));
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
