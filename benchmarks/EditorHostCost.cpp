@@ -6,7 +6,7 @@
 // process do: the meters' timers and the thread that fires them, the message loop's wake-ups, the
 // painting and the copies to the X server. Linux only. Run the Release build under a display large
 // enough for the sizes asked for, on a machine that is otherwise quiet (the program is in
-// build/release/benchmarks/editor_host_cost_artefacts/Release):
+// build/release/benchmarks):
 //   xvfb-run -a -s "-screen 0 1920x1440x24" editor_host_cost --rounds 3
 // Options: --bundle PATH (default: the bundle of this build), --sizes 760x642,1140x963,
 // --rounds N (open/closed pairs per size), --window SECONDS (each measurement), --settle SECONDS
