@@ -89,6 +89,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FiniteParameter)
 };
 
+// A parameter's value, normalised, with its last finite value standing in for a NaN or an infinity
+// that another thread is handing it in this instant (before the parameter puts the finite one back).
+inline float finiteValueOf (const juce::AudioProcessorParameter& parameter) noexcept
+{
+    if (const auto value = parameter.getValue(); std::isfinite (value))
+        return value;
+
+    if (const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (&parameter))
+        return lastFinite->getLastFiniteValue();
+
+    return parameter.getDefaultValue();
+}
+
 using FiniteFloatParameter = FiniteParameter<juce::AudioParameterFloat>;
 using FiniteChoiceParameter = FiniteParameter<juce::AudioParameterChoice>;
 using FiniteBoolParameter = FiniteParameter<juce::AudioParameterBool>;

@@ -16,23 +16,12 @@ constexpr const char* parameterStateType = "PARAMETERS";
 constexpr const char* parameterIdProperty = "id";
 constexpr const char* parameterValueProperty = "value";
 
-// Copies the live normalised value of every A/B parameter into the slot.
-// A value another thread is handing a parameter can be NaN or infinite for the instant before the
-// parameter puts its last finite value back: a slot takes that last finite value instead.
+// Copies the live normalised value of every A/B parameter into the slot, never a non-finite one.
 void storeLiveValues (juce::AudioProcessorValueTreeState& state, std::map<juce::String, float>& slot)
 {
     for (const auto& id : TamskAudioProcessor::getABParameterIDs())
-    {
         if (auto* parameter = state.getParameter (id))
-        {
-            const auto live = parameter->getValue();
-
-            if (std::isfinite (live))
-                slot[id] = live;
-            else if (const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter))
-                slot[id] = lastFinite->getLastFiniteValue();
-        }
-    }
+            slot[id] = finiteValueOf (*parameter);
 }
 
 // A slot entry from a saved state, read like a parameter value: a number is kept within 0 to 1, and
@@ -193,13 +182,8 @@ void TamskAudioProcessor::refreshSavedParameterTree()
 
         if (! std::isfinite (live))
         {
-            auto* parameter = parameters.getParameter (id);
-            const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (parameter);
-
-            if (lastFinite == nullptr)
-                continue;
-
-            live = parameter->convertFrom0to1 (lastFinite->getLastFiniteValue());
+            const auto* parameter = parameters.getParameter (id);
+            live = parameter->convertFrom0to1 (finiteValueOf (*parameter));
         }
 
         if (! juce::approximatelyEqual (static_cast<float> (child.getProperty (parameterValueProperty)), live))
@@ -217,6 +201,8 @@ void TamskAudioProcessor::toggleABSlot()
         if (applyingValues)
             return;
 
+        // A save made while this switch applies its slot writes the slot's values over this tree,
+        // and the tree's own for "power", which no slot holds: bring it up to date first.
         refreshSavedParameterTree();
 
         auto& current = usingSlotB ? slotB : slotA;
