@@ -5,6 +5,7 @@
 #include "SavedStateReader.h"
 #include "StoredNumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -143,15 +144,6 @@ void sanitiseParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTr
     }
 }
 
-// Writes the slot's values into a copy of the parameter tree, in the parameters' own units as the
-// parameter state writes them.
-void writeSlotValues (juce::ValueTree& tree, const std::map<juce::String, float>& slot,
-                      juce::AudioProcessorValueTreeState& state)
-{
-    for (auto& [id, child] : findParameterChildren (tree, state))
-        if (const auto entry = slot.find (id); entry != slot.end())
-            child.setProperty (parameterValueProperty, state.getParameter (id)->convertFrom0to1 (entry->second), nullptr);
-}
 } // namespace
 
 const std::vector<juce::String>& TamskAudioProcessor::getABParameterIDs()
@@ -173,37 +165,42 @@ bool TamskAudioProcessor::isUsingSlotB() const
 void TamskAudioProcessor::refreshSavedParameterTree()
 {
     // As the parameter state flushes its tree: a stored value that is only a rounding step away from
-    // the live one stays, so that saving a restored state gives back the same bytes. A raw value
-    // caught non-finite in the instant before its parameter puts it right stands for the parameter's
-    // last finite value.
+    // the live one stays, so that saving a restored state gives back the same bytes. The live value is
+    // the parameter's own, not its raw value, which only follows once a stored value is announced; a
+    // value caught non-finite in the instant before its parameter puts it right stands for the
+    // parameter's last finite value.
     for (auto& [id, child] : findParameterChildren (savedParameterTree, parameters))
     {
-        auto live = parameters.getRawParameterValue (id)->load();
-
-        if (! std::isfinite (live))
-        {
-            const auto* parameter = parameters.getParameter (id);
-            live = parameter->convertFrom0to1 (finiteValueOf (*parameter));
-        }
+        const auto* parameter = parameters.getParameter (id);
+        const auto live = parameter->convertFrom0to1 (finiteValueOf (*parameter));
 
         if (! juce::approximatelyEqual (static_cast<float> (child.getProperty (parameterValueProperty)), live))
             child.setProperty (parameterValueProperty, live, nullptr);
     }
 }
 
+void TamskAudioProcessor::queueAnnouncements (const std::vector<juce::RangedAudioParameter*>& stored)
+{
+    // The parameters still to be announced by a call that is announcing go after the new ones, once
+    // each: their values were stored too, and the audio thread's raw values only follow announcements.
+    std::vector<juce::RangedAudioParameter*> waiting (parametersToAnnounce.begin() + static_cast<std::ptrdiff_t> (nextToAnnounce),
+                                                      parametersToAnnounce.end());
+    parametersToAnnounce.erase (parametersToAnnounce.begin() + static_cast<std::ptrdiff_t> (nextToAnnounce),
+                                parametersToAnnounce.end());
+    parametersToAnnounce.insert (parametersToAnnounce.end(), stored.begin(), stored.end());
+
+    for (auto* parameter : waiting)
+        if (std::find (stored.begin(), stored.end(), parameter) == stored.end())
+            parametersToAnnounce.push_back (parameter);
+}
+
 void TamskAudioProcessor::toggleABSlot()
 {
-    juce::uint64 generation = 0;
-
     {
         const juce::ScopedLock lock (abSlotLock);
 
-        if (applyingValues)
+        if (! parametersToAnnounce.empty())
             return;
-
-        // A save made while this switch applies its slot writes the slot's values over this tree,
-        // and the tree's own for "power", which no slot holds: bring it up to date first.
-        refreshSavedParameterTree();
 
         auto& current = usingSlotB ? slotB : slotA;
         storeLiveValues (parameters, current);
@@ -215,58 +212,47 @@ void TamskAudioProcessor::toggleABSlot()
         if (target.empty())
             target = current;
 
-        valuesToApply.clear();
+        // Stored together, so that no save or restore ever meets half of one slot and half of the other.
+        std::vector<juce::RangedAudioParameter*> stored;
 
         for (const auto& [id, value] : target)
+        {
             if (auto* parameter = parameters.getParameter (id))
-                valuesToApply.push_back ({ parameter, value, false });
+            {
+                parameter->setValue (value);
+                stored.push_back (parameter);
+            }
+        }
 
-        slotBeingApplied = target;
-        applyingValues = true;
-        generation = ++slotGeneration;
+        queueAnnouncements (stored);
     }
 
-    applyValues (generation);
+    announceStoredValues();
     activeSlotChanges.sendChangeMessage();
 }
 
-void TamskAudioProcessor::applyValues (juce::uint64 generation)
+void TamskAudioProcessor::announceStoredValues()
 {
-    size_t next = 0;
-
-    for (;;)
+    for (size_t announced = 0;; ++announced)
     {
-        ValueToApply entry;
+        juce::RangedAudioParameter* parameter = nullptr;
 
         {
             const juce::ScopedLock lock (abSlotLock);
 
-            // A restore made meanwhile (from inside the calls below or on another thread) replaced the
-            // values: its setting wins, and the rest of the former one is dropped.
-            if (slotGeneration != generation)
+            if (nextToAnnounce == parametersToAnnounce.size())
             {
-                generation = slotGeneration;
-                next = 0;
-            }
-
-            if (next == valuesToApply.size())
-            {
-                valuesToApply.clear();
-                slotBeingApplied.clear();
-                applyingValues = false;
+                parametersToAnnounce.clear();
+                nextToAnnounce = 0;
                 return;
             }
 
-            entry = valuesToApply[next++];
+            parameter = parametersToAnnounce[nextToAnnounce++];
         }
 
-        // The host hears each value from inside setValueNotifyingHost, so no lock of ours is held here.
-        auto& parameter = *entry.parameter;
-
-        if (! entry.fromSavedState)
-            parameter.setValueNotifyingHost (entry.value);
-        else if (! juce::approximatelyEqual (entry.value, parameters.getRawParameterValue (parameter.paramID)->load()))
-            parameter.setValueNotifyingHost (parameter.convertTo0to1 (entry.value));
+        // The host and the listeners hear the value the parameter holds now, whoever stored it: a value
+        // set since the switch or the restore stored its own stands. No lock of ours is held here.
+        parameter->sendValueChangedMessageToListeners (finiteValueOf (*parameter));
     }
 }
 
@@ -274,21 +260,16 @@ void TamskAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
     juce::ValueTree ab { abCompareType };
-    std::map<juce::String, float> switchValues;
 
     {
         const juce::ScopedLock lock (abSlotLock);
 
-        // While values are being applied the live ones are half of one setting and half of another:
-        // the slots are written as stored and the parameters as the setting being applied.
-        if (! applyingValues)
-        {
-            refreshSavedParameterTree();
-            storeLiveValues (parameters, usingSlotB ? slotB : slotA);
-        }
+        // A switch or a restore stores all its values under this lock before it announces them, so the
+        // live values are always one whole setting plus whatever was set since.
+        refreshSavedParameterTree();
+        storeLiveValues (parameters, usingSlotB ? slotB : slotA);
 
         state = savedParameterTree.createCopy();
-        switchValues = slotBeingApplied;
 
         // A new tree without listeners: setting its properties calls nothing.
         ab.setProperty (usingSlotBProperty, usingSlotB, nullptr);
@@ -300,7 +281,6 @@ void TamskAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             ab.setProperty ("B_" + id, static_cast<double> (value), nullptr);
     }
 
-    writeSlotValues (state, switchValues, parameters);
     state.appendChild (ab, nullptr);
 
     // Appends to what the block already holds; the block is trimmed to the written end on close.
@@ -330,7 +310,7 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     // Each parameter takes the value of the last child with its identifier, in the children's order,
     // as the parameter state would take them from the tree.
-    std::vector<ValueToApply> values;
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
     const auto children = findParameterChildren (tree, parameters);
 
     for (const auto& child : tree)
@@ -338,11 +318,10 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         const auto id = child.getProperty (parameterIdProperty).toString();
 
         if (const auto found = children.find (id); found != children.end() && found->second == child)
-            values.push_back ({ parameters.getParameter (id), static_cast<float> (child.getProperty (parameterValueProperty)), true });
+            values.emplace_back (parameters.getParameter (id), static_cast<float> (child.getProperty (parameterValueProperty)));
     }
 
-    bool applyHere = false;
-    juce::uint64 generation = 0;
+    bool announceHere = false;
 
     {
         const juce::ScopedLock lock (abSlotLock);
@@ -351,16 +330,27 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         usingSlotB = restored.usingSlotB;
         savedParameterTree = tree;
 
-        // While a switch or another restore is applying values (this call may come from inside it, or
-        // from another thread), that call takes these values over at its next one.
-        std::swap (valuesToApply, values);
-        slotBeingApplied.clear();
-        generation = ++slotGeneration;
-        applyHere = ! std::exchange (applyingValues, true);
+        // Stored here, so that the parameters hold the state when this call returns, even where a switch
+        // or another restore (this call may come from inside it, or from another thread) is announcing
+        // values: that call then announces these too, and this one must not wait for it. Only a value
+        // that differs from the live one is set, as the parameter state sets a tree's values.
+        std::vector<juce::RangedAudioParameter*> stored;
+
+        for (const auto& [parameter, value] : values)
+        {
+            if (! juce::approximatelyEqual (value, parameter->convertFrom0to1 (finiteValueOf (*parameter))))
+            {
+                parameter->setValue (parameter->convertTo0to1 (value));
+                stored.push_back (parameter);
+            }
+        }
+
+        announceHere = parametersToAnnounce.empty();
+        queueAnnouncements (stored);
     }
 
-    if (applyHere)
-        applyValues (generation);
+    if (announceHere)
+        announceStoredValues();
 
     activeSlotChanges.sendChangeMessage();
 }

@@ -46,7 +46,7 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Stores the live values in the active A/B slot and loads the other one (message thread).
-    // Returns at once, switching nothing, while a switch or a restore is still applying values.
+    // Returns at once, switching nothing, while a switch or a restore is still announcing values.
     void toggleABSlot();
     // Which slot is active, read under the slot lock: a host may restore a state on another thread.
     bool isUsingSlotB() const;
@@ -56,6 +56,8 @@ public:
     // The meter-reset decision of the timer, for a given millisecond-counter reading.
     void resetMetersIfIdle (juce::uint32 nowMs);
 
+    // The parameters and their raw values. Its own tree is not the saved state: saves and restores use
+    // savedParameterTree (below), so nothing reads parameters.state.
     juce::AudioProcessorValueTreeState parameters;
 
     // Meter readings: written by the audio thread and the reset timer, read by the editor.
@@ -74,9 +76,10 @@ public:
     std::map<juce::String, float> slotB;
     bool usingSlotB = false;
 
-    // Guards the slots, the flag and the apply bookkeeping below. Held only for copying and swapping
-    // data: no parameter is set, no host or listener is called and no parameter tree is taken or
-    // replaced while it is held, so a host may hold its own locks around any of our calls.
+    // Guards the slots, the flag, the announcement queue and the saved parameter tree below. Held only
+    // for copying, swapping and storing data (parameters are stored with setValue, which calls no one):
+    // no host or listener is called and the parameter state's tree and lock are never touched while it
+    // is held, so a host may hold its own locks around any of our calls.
     juce::CriticalSection abSlotLock;
 
     // Signalled (from whichever thread) after every switch and restore; its listeners hear it on the
@@ -90,31 +93,23 @@ public:
 private:
     void timerCallback() override;
 
-    // One value a switch or a restore sets: a switch's normalised slot value, always announced, or a
-    // restored value in the parameter's own units, set only when it differs from the live one.
-    struct ValueToApply
-    {
-        juce::RangedAudioParameter* parameter = nullptr;
-        float value = 0.0f;
-        bool fromSavedState = false;
-    };
-
-    // Sets valuesToApply one by one, outside abSlotLock, taking over a newer list whenever a restore
-    // replaces it meanwhile; then ends the applying. Called by whoever set applyingValues.
-    void applyValues (juce::uint64 generation);
+    // Under abSlotLock: puts the parameters a switch or a restore just stored at the head of those
+    // still to be announced.
+    void queueAnnouncements (const std::vector<juce::RangedAudioParameter*>& stored);
+    // Announces, one by one and outside abSlotLock, the current value of every parameter queued, taking
+    // in those a restore queues meanwhile; then empties the queue. Called by whoever queued into an
+    // empty one.
+    void announceStoredValues();
     // Under abSlotLock: brings the values of savedParameterTree up to the live ones.
     void refreshSavedParameterTree();
 
-    // Under abSlotLock. A switch or a restore sets applyingValues while it announces its values to the
-    // host and the listeners, which may save, restore or switch from inside those calls, or on other
-    // threads meanwhile. Then a save writes the slots as stored and the setting being applied, a switch
-    // returns at once, and a restore takes its slots at once and replaces valuesToApply, which the
-    // call that is applying takes over at its next value. slotGeneration counts switches and restores.
-    bool applyingValues = false;
-    std::vector<ValueToApply> valuesToApply;
-    juce::uint64 slotGeneration = 0;
-    // The slot a switch is applying (empty otherwise): saves made meanwhile write its values.
-    std::map<juce::String, float> slotBeingApplied;
+    // A switch or a restore stores its values (setValue, which calls no one) under abSlotLock, then
+    // announces them to the host and the listeners outside it, who may save, restore or switch from
+    // inside those calls or on other threads meanwhile. The parameters it stored and has still to
+    // announce, in order, from nextToAnnounce on; non-empty while a call announces them, and then a
+    // switch returns at once and a restore leaves its own announcements to that call.
+    std::vector<juce::RangedAudioParameter*> parametersToAnnounce;
+    size_t nextToAnnounce = 0;
     // The parameter tree a save writes: the one built with the parameters, or the last one restored,
     // with its values brought up to the live ones at every save, as the parameter state's own tree
     // would be. Saves and restores use it instead of the parameter state's tree, whose lock JUCE holds

@@ -84,6 +84,22 @@ void makeTwoSlots (TamskAudioProcessor& p)
     return ::testing::AssertionSuccess();
 }
 
+// Once every call has returned, the raw value the audio thread reads is each parameter's own value.
+::testing::AssertionResult rawValuesFollowTheParameters (TamskAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+        const auto raw = p.parameters.getRawParameterValue (ranged.paramID)->load();
+
+        if (! juce::approximatelyEqual (raw, ranged.convertFrom0to1 (ranged.getValue())))
+            return ::testing::AssertionFailure() << ranged.paramID << "'s raw value is " << raw << ", not "
+                                                 << ranged.convertFrom0to1 (ranged.getValue());
+    }
+
+    return ::testing::AssertionSuccess();
+}
+
 // What the message thread does while the host calls in: a switch, or a restore of a state that
 // changes every parameter the switch changes (release among them).
 struct ApplyingCall
@@ -189,6 +205,7 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
         saves,
         restores,
         restoresOnItsOwnThread,
+        restoresThenSaves,
         switches
     };
     struct Case
@@ -202,10 +219,12 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
         { "restores during a switch", false, Host::restores },
         { "switches during a switch", false, Host::switches },
         { "restores on its own thread during a switch", false, Host::restoresOnItsOwnThread },
+        { "restores and then saves during a switch", false, Host::restoresThenSaves },
         { "saves during a restore", true, Host::saves },
         { "restores during a restore", true, Host::restores },
         { "switches during a restore", true, Host::switches },
         { "restores on its own thread during a restore", true, Host::restoresOnItsOwnThread },
+        { "restores and then saves during a restore", true, Host::restoresThenSaves },
     };
 
     // What the switch (or the restore of its saved state) ends on: slot B active, release 2000 ms.
@@ -240,13 +259,13 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
         {
             HostListener host (p);
             host.onEdit = [&] (int) {
-                if (c.host == Host::saves)
+                if (c.host == Host::saves || (c.host == Host::restoresThenSaves && acted))
                 {
                     saves.push_back (save (p));
                 }
                 else if (! std::exchange (acted, true))
                 {
-                    if (c.host == Host::restores)
+                    if (c.host == Host::restores || c.host == Host::restoresThenSaves)
                         restore (p, otherState);
                     else if (c.host == Host::switches)
                         p.toggleABSlot();
@@ -261,10 +280,12 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
                 p.toggleABSlot();
         }
 
-        const auto hostRestored = c.host == Host::restores || c.host == Host::restoresOnItsOwnThread;
-        EXPECT_TRUE (sameSetting (snapshot (p), hostRestored ? otherSetting : switchedSetting));
+        const auto hostRestored = c.host != Host::saves && c.host != Host::switches;
+        const auto& expected = hostRestored ? otherSetting : switchedSetting;
+        EXPECT_TRUE (sameSetting (snapshot (p), expected));
+        EXPECT_TRUE (rawValuesFollowTheParameters (p));
 
-        if (c.host == Host::saves)
+        if (c.host == Host::saves || c.host == Host::restoresThenSaves)
         {
             EXPECT_GE (saves.size(), 2u);
         }
@@ -274,11 +295,132 @@ TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
             TamskAudioProcessor fresh;
             restore (fresh, saves[i]);
 
-            if (const auto same = sameSetting (snapshot (fresh), switchedSetting); ! same)
+            if (const auto same = sameSetting (snapshot (fresh), expected); ! same)
             {
                 ADD_FAILURE() << "save " << i << " of " << saves.size() << ": " << same.message();
                 break;
             }
+        }
+    }
+}
+
+// A restore inside a switch's first notification whose state holds, for some parameters, what the
+// switch stored: those were stored but not yet announced, so the audio thread still has to hear them.
+TEST (ABSlotHostCallbacks, ARestoreInsideASwitchLeavesNoStoredValueUnannounced)
+{
+    TamskAudioProcessor restoredFrom;
+    setPlain (restoredFrom, "output", -12.0f);  // as slot B holds it
+    setPlain (restoredFrom, "release", 700.0f); // unlike either slot
+    const auto state = save (restoredFrom);
+
+    TamskAudioProcessor p;
+    makeTwoSlots (p);
+
+    bool restored = false;
+    {
+        HostListener host (p);
+        host.onEdit = [&] (int) {
+            if (! std::exchange (restored, true))
+                restore (p, state);
+        };
+
+        const auto watchdog = watchFor ("a restore inside a switch");
+        p.toggleABSlot();
+    }
+
+    EXPECT_NEAR (plain (p, "output"), -12.0f, 1.0e-4f);
+    EXPECT_NEAR (plain (p, "release"), 700.0f, 1.0e-2f);
+    EXPECT_TRUE (rawValuesFollowTheParameters (p));
+}
+
+// Another host thread acts while the message thread's switch or restore announces its values (the
+// host's performEdit keeps that thread inside the notifications). What the other thread sets after
+// its own restore returned stands, and a save it makes holds what every parameter then settles at:
+// the live value wherever it set one, power included.
+TEST (ABSlotHostCallbacks, AnotherThreadsChangesAndSavesDuringASwitchOrARestoreStand)
+{
+    TamskAudioProcessor restoredFrom;
+    setPlain (restoredFrom, "attack", 0.5f);
+    setPlain (restoredFrom, "release", 700.0f);
+    const auto state = save (restoredFrom);
+
+    struct Case
+    {
+        const char* name;
+        const char* id; // what the other thread sets last
+        float value;
+        bool restoresFirst;
+    };
+    const Case cases[] = {
+        { "restores, then sets attack", "attack", 33.0f, true },
+        { "sets power off, then saves", "power", 0.0f, false },
+        { "sets attack, then saves", "attack", 33.0f, false },
+    };
+
+    for (const auto& call : applyingCalls())
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (call.name) + ": the other thread " + c.name);
+            TamskAudioProcessor p;
+            makeTwoSlots (p);
+
+            const auto changed = indexOf (p, c.id);
+            const auto target = param (p, c.id).convertTo0to1 (c.value);
+            const auto messageThread = std::this_thread::get_id();
+            juce::WaitableEvent done { true };
+            juce::MemoryBlock saved;
+            std::thread other;
+            int edits = 0;
+
+            {
+                HostListener host (p);
+                host.onEdit = [&] (int index) {
+                    if (std::this_thread::get_id() != messageThread)
+                        return;
+
+                    if (++edits == 1)
+                    {
+                        other = std::thread ([&] {
+                            if (c.restoresFirst)
+                                restore (p, state);
+
+                            setPlain (p, c.id, c.value);
+                            saved = save (p);
+                            done.signal();
+                        });
+
+                        // Until the other thread has stored its value (its notification may have to wait
+                        // for this one to end).
+                        while (! juce::exactlyEqual (param (p, c.id).getValue(), target))
+                            std::this_thread::yield();
+                    }
+                    else if (index != changed)
+                    {
+                        // The message thread is still announcing while the other thread ends.
+                        done.wait (5000);
+                    }
+                };
+
+                const auto watchdog = watchFor (c.name);
+                call.run (p);
+                other.join();
+            }
+
+            EXPECT_NEAR (param (p, c.id).getValue(), target, 1.0e-6f);
+
+            if (c.restoresFirst)
+            {
+                EXPECT_NEAR (plain (p, "release"), 700.0f, 1.0e-2f);
+            }
+
+            EXPECT_TRUE (rawValuesFollowTheParameters (p));
+
+            TamskAudioProcessor fresh;
+            restore (fresh, saved);
+
+            for (const auto& [id, value] : snapshot (p).values)
+                EXPECT_NEAR (snapshot (fresh).values.at (id), value, 1.0e-6f) << id << " as saved";
         }
     }
 }

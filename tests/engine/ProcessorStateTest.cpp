@@ -404,7 +404,7 @@ TEST (ProcessorState, OnlyStatesThatSaveBackWithinTheReadingLimitAreTaken)
 
 // A listener JUCE tells before the parameter puts its last finite value back sees the parameter
 // holding the bad value (a float parameter keeps NaN, a switch also keeps an infinity); a save
-// made from there writes the last finite value in the active slot.
+// made from there writes the last finite value, in the active slot and in the parameter's entry.
 TEST (ProcessorState, ASaveMadeWhileAParameterHoldsANonFiniteValueWritesItsLastFiniteValue)
 {
     struct SavingListener final : juce::AudioProcessorParameter::Listener
@@ -440,7 +440,12 @@ TEST (ProcessorState, ASaveMadeWhileAParameterHoldsANonFiniteValueWritesItsLastF
         parameter.setValueNotifyingHost (bad);
         parameter.removeListener (&listener);
 
-        const auto ab = parse (listener.saved).getChildWithName ("AB_COMPARE");
+        const auto tree = parse (listener.saved);
+        const auto ab = tree.getChildWithName ("AB_COMPARE");
         EXPECT_EQ (static_cast<double> (ab.getProperty ("A_" + juce::String (id))), lastFinite) << id << " " << bad;
+
+        // The parameter's own entry too: the tree a save writes stands the last finite value in.
+        const auto child = tree.getChildWithProperty ("id", juce::String (id));
+        EXPECT_EQ (static_cast<float> (child.getProperty ("value")), parameter.convertFrom0to1 (lastFinite)) << id << " " << bad;
     }
 }
