@@ -195,9 +195,9 @@ TEST (ABSlotHostCallbacks, AListenerSavingOnAnAutomationThreadDeadlocksNothing)
 }
 
 // A host saves, restores or switches from inside the notifications of a switch or of a restore. The
-// call that is applying values ends with the setting it was applying, unless the host restored: then
-// the host's state wins. Every save made meanwhile holds whole slots and restores as the setting
-// being applied.
+// call that is announcing values ends with the setting it was applying, unless the host restored:
+// then the host's state wins. Every save made meanwhile holds whole slots and restores as the
+// setting the processor ends on.
 TEST (ABSlotHostCallbacks, HostCallsInsideTheNotificationsOfASwitchOrARestore)
 {
     enum class Host
