@@ -811,6 +811,12 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
         }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's switch for moving local arrays to frames of its own, away from the thread's stack
+// (detect_stack_use_after_return): every instrumented function reads it on entry.
+extern "C" int __asan_option_detect_stack_use_after_return;
+#endif
+
 namespace
 {
 // Fills the stack below the caller with quiet NaNs, so that scratch memory a function called next
@@ -821,6 +827,25 @@ namespace
     for (auto& v : junk)
         v = std::numeric_limits<float>::quiet_NaN();
 }
+
+// For a scope, keeps the local arrays of the functions called on the thread's own stack, where
+// poisonStack reaches them. With the sanitizer's detect_stack_use_after_return on (as the asan
+// test preset runs) they would live in separate frames whose contents the poisoning never touches.
+class ScratchOnTheThreadStack
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    ScratchOnTheThreadStack() { __asan_option_detect_stack_use_after_return = 0; }
+    ~ScratchOnTheThreadStack() { __asan_option_detect_stack_use_after_return = previous; }
+
+private:
+    const int previous = __asan_option_detect_stack_use_after_return;
+#else
+    ScratchOnTheThreadStack() {}
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE (ScratchOnTheThreadStack)
+};
 } // namespace
 
 TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
@@ -846,6 +871,7 @@ TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
             juce::AudioBuffer<float> buffer (2, numSamples);
             ref::fill (buffer, ref::sine (48000.0, 1000.0, 0.5f), 0);
 
+            const ScratchOnTheThreadStack onTheStack;
             poisonStack();
             std::feclearexcept (FE_ALL_EXCEPT);
             if (pair)
