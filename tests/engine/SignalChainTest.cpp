@@ -854,7 +854,9 @@ TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
     // odd number of frames the last register is half padding. Whatever is worked out there must
     // come from values the chain wrote: stale NaN in it raises the invalid-operation flag (a host
     // that unmasks that exception would trap). Pieces are at most 128 frames; past that the
-    // padding holds the previous piece's values.
+    // padding holds the previous piece's values. The Release run is the one that guards every row:
+    // in the Debug build with the sanitizers, other calls overwrite some rows' poisoned stack
+    // before the chain reaches it (there the 3, 7 and 127 frame pairs catch nothing).
     for (auto numSamples : { 1, 3, 7, 65, 127 })
         for (auto pair : { false, true })
         {
