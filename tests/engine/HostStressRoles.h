@@ -218,8 +218,11 @@ private:
 
 // Takes the host's own lock to note each change, as a host's project model does; the host's
 // autosave thread holds the same lock while it saves. So a save must not wait for a lock under which
-// the plug-in announces a change: JUCE's AudioProcessorValueTreeState announces under the lock that
-// copyState takes, in replaceState and once while it is being built.
+// the plug-in announces a change. A save takes only the processor's A/B lock, never held while a
+// value is announced, and writes the processor's own copy of the parameter tree; restores use that
+// copy too. Neither takes the lock of JUCE's AudioProcessorValueTreeState, which that class still
+// takes while it is built (and the processor's constructor, copying its tree, takes it) and in its
+// timer's flush of the parameter values into its own tree, which announces nothing.
 class LockingHost final : public HostListener
 {
 public:

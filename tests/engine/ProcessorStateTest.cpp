@@ -79,8 +79,18 @@ TEST (ProcessorState, SaveAppendsToTheBlockAndLeavesNoCompareChildBehind)
     EXPECT_EQ (std::memcmp (block.getData(), "xyz", 3), 0);
     EXPECT_EQ (std::memcmp (static_cast<const char*> (block.getData()) + 3, plainSave.getData(), plainSave.getSize()), 0);
 
+    // The A/B child is taken out of the restored tree before the tree is kept for saving: otherwise
+    // the next save would append a second one after it. Checked on what a save writes, since the
+    // parameter state's own tree is not the one saves use.
     restore (p, plainSave);
-    EXPECT_FALSE (p.parameters.copyState().getChildWithName ("AB_COMPARE").isValid());
+    const auto savedBack = save (p);
+    const auto tree = parse (savedBack);
+    int abChildren = 0;
+    for (const auto& child : tree)
+        abChildren += child.hasType ("AB_COMPARE") ? 1 : 0;
+
+    EXPECT_EQ (abChildren, 1);
+    EXPECT_EQ (savedBack, plainSave);
 }
 
 TEST (ProcessorState, RestoreIntoAFreshInstanceGivesBackEverything)

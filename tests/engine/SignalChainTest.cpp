@@ -811,6 +811,12 @@ TEST (SignalChain, RecoversFromNonFiniteInput)
         }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's switch for moving local arrays to frames of its own, away from the thread's stack
+// (detect_stack_use_after_return): every instrumented function reads it on entry.
+extern "C" int __asan_option_detect_stack_use_after_return;
+#endif
+
 namespace
 {
 // Fills the stack below the caller with quiet NaNs, so that scratch memory a function called next
@@ -821,6 +827,25 @@ namespace
     for (auto& v : junk)
         v = std::numeric_limits<float>::quiet_NaN();
 }
+
+// For a scope, keeps the local arrays of the functions called on the thread's own stack, where
+// poisonStack reaches them. With the sanitizer's detect_stack_use_after_return on (as the asan
+// test preset runs) they would live in separate frames whose contents the poisoning never touches.
+class ScratchOnTheThreadStack
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    ScratchOnTheThreadStack() { __asan_option_detect_stack_use_after_return = 0; }
+    ~ScratchOnTheThreadStack() { __asan_option_detect_stack_use_after_return = previous; }
+
+private:
+    const int previous = __asan_option_detect_stack_use_after_return;
+#else
+    ScratchOnTheThreadStack() {}
+#endif
+
+    JUCE_DECLARE_NON_COPYABLE (ScratchOnTheThreadStack)
+};
 } // namespace
 
 TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
@@ -829,7 +854,9 @@ TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
     // odd number of frames the last register is half padding. Whatever is worked out there must
     // come from values the chain wrote: stale NaN in it raises the invalid-operation flag (a host
     // that unmasks that exception would trap). Pieces are at most 128 frames; past that the
-    // padding holds the previous piece's values.
+    // padding holds the previous piece's values. The Release run is the one that guards every row:
+    // in the Debug build with the sanitizers, other calls overwrite some rows' poisoned stack
+    // before the chain reaches it (there the 3, 7 and 127 frame pairs catch nothing).
     for (auto numSamples : { 1, 3, 7, 65, 127 })
         for (auto pair : { false, true })
         {
@@ -846,6 +873,7 @@ TEST (SignalChain, OddPiecesComputeNothingFromScratchTheyDidNotWrite)
             juce::AudioBuffer<float> buffer (2, numSamples);
             ref::fill (buffer, ref::sine (48000.0, 1000.0, 0.5f), 0);
 
+            const ScratchOnTheThreadStack onTheStack;
             poisonStack();
             std::feclearexcept (FE_ALL_EXCEPT);
             if (pair)
