@@ -24,8 +24,17 @@ struct ChannelState
     SideChainEq sideChainEq;
 
     // Recomputes attackCoeff and releaseCoeff from ratio, attackMs, releaseMs and sampleRate.
-    // High ratios put a floor under the attack time.
+    // High ratios put a floor under the attack time, and at low sample rates under its length in
+    // samples too.
     void updateBallistics() noexcept;
 
     static float attackFloorMs (float ratio) noexcept;
+
+    // The smallest attack coefficient the feedback loop can follow at this ratio. The detector
+    // hears the output it has just reduced: a step that takes the reduction a part f of the way to
+    // its target moves the settled point's error by a factor 1 - f R, so from f = 2/R on each step
+    // lands as far past it as it started short, or further, and the reduction never settles.
+    // 1.75/R keeps a margin (the error shrinks by a quarter a step); the floor in milliseconds
+    // keeps every setting below it at 32 kHz and above, so there this one never acts.
+    static float attackCoeffFloor (float ratio) noexcept;
 };
