@@ -31,10 +31,11 @@ struct ChannelState
     static float attackFloorMs (float ratio) noexcept;
 
     // The smallest attack coefficient the feedback loop can follow at this ratio. The detector
-    // hears the output it has just reduced: a step that takes the reduction a part f of the way to
-    // its target moves the settled point's error by a factor 1 - f R, so from f = 2/R on each step
-    // lands as far past it as it started short, or further, and the reduction never settles.
-    // 1.75/R keeps a margin (the error shrinks by a quarter a step); the floor in milliseconds
-    // keeps every setting below it at 32 kHz and above, so there this one never acts.
+    // hears the output it has just reduced, so a step that takes the reduction a part f of the way
+    // to its target multiplies its distance from where it settles by 1 - f R: from f = 2/R on,
+    // each step lands as far past that point as it started short of it, or further, and the
+    // reduction never settles. At 1.75/R the distance still shrinks by a quarter a step, and block
+    // sizes agree within 2e-6 of full scale (6e-6 just short of 2/R). The floor in milliseconds
+    // keeps every setting within 1.75/R at 32 kHz and above, so there this one never acts.
     static float attackCoeffFloor (float ratio) noexcept;
 };

@@ -90,10 +90,10 @@ TEST (ChannelState, StepSettlesToOneMinusOneOverEAfterOneTimeConstant)
     }
 }
 
-// One attack step takes the reduction a part 1 - attackCoeff of the way to its target; through
-// the feedback loop the loop follows it only below 2/R. The attack is held below 1.75/R: by the
+// One attack step takes the reduction a part 1 - attackCoeff of the way to its target, and the
+// feedback loop settles only while that part stays below 2/R. It is held within 1.75/R: by the
 // floor in milliseconds alone at 32 kHz and above, to the bit, and below that by the floor in
-// samples, which slows an attack no further than to the bound.
+// samples, which slows an attack no further than to that bound.
 TEST (ChannelState, OneAttackStepStaysWithinWhatTheLoopCanFollow)
 {
     const double rates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0,
