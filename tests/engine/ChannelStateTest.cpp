@@ -136,7 +136,7 @@ TEST (ChannelState, OneAttackStepStaysWithinWhatTheLoopCanFollow)
 
             EXPECT_EQ (faster, 0) << "attacks faster than asked for";
             EXPECT_EQ (beyondBound, 0) << "attack steps beyond 1.75/R";
-            EXPECT_EQ (slowedTooFar, 0) << "attacks slowed below the bound";
+            EXPECT_EQ (slowedTooFar, 0) << "attacks slowed further than the bound needs";
             EXPECT_EQ (changedAt32kAndUp, 0) << "coefficients changed at 32 kHz and above";
 
             if (rate <= 22050.0 && ratio >= 4.0f)
