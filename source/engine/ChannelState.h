@@ -24,8 +24,18 @@ struct ChannelState
     SideChainEq sideChainEq;
 
     // Recomputes attackCoeff and releaseCoeff from ratio, attackMs, releaseMs and sampleRate.
-    // High ratios put a floor under the attack time.
+    // High ratios put a floor under the attack time, and at low sample rates under its length in
+    // samples too.
     void updateBallistics() noexcept;
 
     static float attackFloorMs (float ratio) noexcept;
+
+    // The smallest attack coefficient the feedback loop can follow at this ratio. The detector
+    // hears the output it has just reduced, so a step that takes the reduction a part f of the way
+    // to its target multiplies its distance from where it settles by 1 - f R: from f = 2/R on,
+    // each step lands as far past that point as it started short of it, or further, and the
+    // reduction never settles. At 1.75/R the distance still shrinks by a quarter a step, and block
+    // sizes agree within 2e-6 of full scale (6e-6 just short of 2/R). The floor in milliseconds
+    // keeps every setting within 1.75/R at 32 kHz and above, so there this one never acts.
+    static float attackCoeffFloor (float ratio) noexcept;
 };

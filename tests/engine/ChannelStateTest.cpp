@@ -1,5 +1,6 @@
 #include "engine/ChannelState.h"
 #include "engine/ClipState.h"
+#include "engine/RatioTable.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,60 @@ TEST (ChannelState, StepSettlesToOneMinusOneOverEAfterOneTimeConstant)
             expectSettlesAt (samplesToSettle (s.releaseCoeff, 12.0, 0.0), c.effectiveReleaseMs, rate);
         }
     }
+}
+
+// One attack step takes the reduction a part 1 - attackCoeff of the way to its target, and the
+// feedback loop settles only while that part stays below 2/R. It is held within 1.75/R: by the
+// floor in milliseconds alone at 32 kHz and above, to the bit, and below that by the floor in
+// samples, which slows an attack no further than to that bound.
+TEST (ChannelState, OneAttackStepStaysWithinWhatTheLoopCanFollow)
+{
+    const double rates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0,
+                             88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
+
+    for (const auto rate : rates)
+        for (const auto ratio : RatioTable::values)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, ratio " + juce::String (ratio));
+            const auto bound = 1.75f / ratio;
+            const auto slack = 1.2e-7f; // two units in the last place of a coefficient near 1
+            int faster = 0, beyondBound = 0, slowedTooFar = 0, changedAt32kAndUp = 0, slowed = 0;
+
+            // Every attack the knob can reach (0.05 to 40 ms in steps of 0.001 ms), and the
+            // smallest a raw value gives.
+            for (int step = -40; step <= 39'950; ++step)
+            {
+                const auto attackMs = step < 0 ? 0.0f : 0.05f + 0.001f * static_cast<float> (step);
+                ChannelState s;
+                s.sampleRate = rate;
+                s.ratio = ratio;
+                s.attackMs = attackMs;
+                s.updateBallistics();
+
+                // The coefficient of the floor in milliseconds alone.
+                const auto ms = std::max (std::max (ChannelState::attackFloorMs (ratio), attackMs), 0.01f);
+                const auto msOnly = std::exp (-1.0f / (ms * 0.001f * static_cast<float> (rate)));
+
+                const auto part = 1.0f - s.attackCoeff;
+                faster += s.attackCoeff < msOnly ? 1 : 0;
+                beyondBound += part > bound + slack ? 1 : 0;
+
+                if (s.attackCoeff != msOnly)
+                {
+                    ++slowed;
+                    slowedTooFar += part < bound - slack ? 1 : 0;
+                    changedAt32kAndUp += rate >= 32000.0 ? 1 : 0;
+                }
+            }
+
+            EXPECT_EQ (faster, 0) << "attacks faster than asked for";
+            EXPECT_EQ (beyondBound, 0) << "attack steps beyond 1.75/R";
+            EXPECT_EQ (slowedTooFar, 0) << "attacks slowed further than the bound needs";
+            EXPECT_EQ (changedAt32kAndUp, 0) << "coefficients changed at 32 kHz and above";
+
+            if (rate <= 22050.0 && ratio >= 4.0f)
+            {
+                EXPECT_GT (slowed, 0) << "the floor in samples holds the fastest attacks back";
+            }
+        }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cfenv>
 #include <cstring>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -956,15 +957,17 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
 {
     // Without detector filters blocks of different sizes round differently (see above). The
     // difference stays small wherever the reduction settles: where one attack step takes it less
-    // than 1.75/R of the way to its target, which the attack floor makes every setting at 32 kHz
-    // and above; 500:1 settles at every rate. Full colour carries the differences of loud passages
-    // along for the DC blocker's time constant, so with it they grow with the sample rate. These
-    // are the worst cases a sweep found over 8 to 384 kHz, every ratio, drives of -36 to +36 dB,
-    // attack and release times across their ranges, both knees and blocks of 1 to 20,000 samples,
-    // each run long enough to reach its worst sample.
+    // than 1.75/R of the way to its target. The attack floor in milliseconds keeps every setting
+    // there at 32 kHz and above; below, the floor in samples holds the fastest attacks at that
+    // bound. Full colour carries the differences of loud passages along for the DC blocker's time
+    // constant, so with it they grow with the sample rate. The first rows are the worst cases a
+    // sweep found over 8 to 384 kHz, every ratio, drives of -36 to +36 dB, attack and release
+    // times across their ranges, both knees and blocks of 1 to 20,000 samples, each run long
+    // enough to reach its worst sample; then settings where a floor holds the attack back: each
+    // of them settles only because it does.
     struct Case
     {
-        const char* name;
+        std::string name;
         double rate;
         int length;
         Settings settings;
@@ -979,8 +982,9 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
         });
     };
     auto same = [] (Settings&) {};
-    const Case cases[] = {
-        { "8 kHz, 2.1:1, 0.1 ms attack", 8000.0, 8000, loud (1, [] (Settings& s) { s.attack = 0.1f; }), blockSizeBound },
+    auto attack = [] (float ms) { return [=] (Settings& s) { s.attack = ms; }; };
+    std::vector<Case> cases {
+        { "8 kHz, 2.1:1, 0.1 ms attack", 8000.0, 8000, loud (1, attack (0.1f)), blockSizeBound },
         { "16 kHz, 2.1:1, 0.05 ms attack, soft knee", 16000.0, 12000,
           loud (1, [] (Settings& s) { s.attack = 0.05f; s.release = 50.0f; s.softKnee = true; }), blockSizeBound },
         { "11.025 kHz, 500:1", 11025.0, 20000, loud (8, same), blockSizeBound },
@@ -990,7 +994,22 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
           blockSizeBoundWithColour },
         { "384 kHz, 2.1:1, full colour", 384000.0, 100000, loud (1, [] (Settings& s) { s.colour = 100.0f; }),
           blockSizeBoundWithColour },
+
+        // The floor in milliseconds holds these back (to 0.142 and 0.382 ms). Without either floor
+        // each runs away, and the first three already with this one halved. (No 500:1 setting ran
+        // away without it, so none is here.)
+        { "44.1 kHz, 8.1:1, 0.05 ms attack", 44100.0, 22050, loud (5, attack (0.05f)), blockSizeBound },
+        { "48 kHz, 8.1:1, 0.05 ms attack", 48000.0, 24000, loud (5, attack (0.05f)), blockSizeBound },
+        { "44.1 kHz, 20.1:1, 0.15 ms attack", 44100.0, 22050, loud (7, attack (0.15f)), blockSizeBound },
+        { "48 kHz, 20.1:1, 0.1 ms attack", 48000.0, 24000, loud (7, attack (0.1f)), blockSizeBound },
     };
+
+    // The floor in samples holds these back: the fastest attack at the higher ratios below 32 kHz.
+    for (auto rate : { 8000.0, 16000.0, 22050.0 })
+        for (auto ratioIndex : { 3, 5, 7 })
+            cases.push_back ({ (juce::String (rate / 1000.0) + " kHz, " + RatioTable::choiceNames[ratioIndex] + ", 0.05 ms attack").toStdString(),
+                               rate, static_cast<int> (rate * 2.0), loud (ratioIndex, attack (0.05f)), blockSizeBound });
+
     auto worst = 0.0f;
 
     for (const auto& c : cases)
@@ -1000,7 +1019,7 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
         auto p = makeProcessor (c.settings, c.rate);
         const auto whole = run (*p, signal, c.length, c.length);
 
-        for (auto blockSize : { 1, 7, 127, 512 })
+        for (auto blockSize : { 1, 7, 64, 127, 512 })
         {
             SCOPED_TRACE (testing::Message() << "blocks of " << blockSize);
             p = makeProcessor (c.settings, c.rate);
@@ -1015,6 +1034,54 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
     }
 
     RecordProperty ("worstDifference", (testing::Message() << worst).GetString());
+}
+
+TEST (SignalChain, ASteadySineSettlesAtEveryRate)
+{
+    // Once the reduction has found its level, a steady sine comes out the same period after
+    // period, from the chain and from the plain version alike: the feedback loop settles. Below
+    // 32 kHz the fastest attacks at these ratios settle only because of the floor in samples.
+    // The chain runs a period a block, so that its block boundaries repeat too.
+    constexpr double hz = 50.0;
+    const double rates[] = { 8000.0, 16000.0, 22050.0, 44100.0 };
+
+    for (auto rate : rates)
+        for (auto ratioIndex : { 3, 5, 7 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << RatioTable::choiceNames[ratioIndex]);
+            const auto period = static_cast<int> (rate / hz);
+            std::vector<float> cycle (static_cast<size_t> (period));
+            for (int i = 0; i < period; ++i)
+                cycle[static_cast<size_t> (i)] = 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * i / period));
+            const ref::Signal sine = [&] (int n, int ch) { return cycle[static_cast<size_t> ((n + 7 * ch) % period)]; };
+
+            Settings s;
+            s.inputDrive = 36.0f;
+            s.output = 0.0f;
+            s.ratioIndex = static_cast<float> (ratioIndex);
+            s.attack = 0.05f;
+            s.release = 50.0f;
+            const auto length = static_cast<int> (rate * 2.0);
+
+            auto p = makeProcessor (s, rate);
+            const auto chain = run (*p, sine, length, period);
+            auto oracle = makeProcessor (s, rate);
+            juce::AudioBuffer<float> plain (2, length);
+            ref::fill (plain, sine, 0);
+            ref::processBlock (*oracle, plain);
+
+            const std::pair<const char*, const juce::AudioBuffer<float>*> outputs[] = { { "chain", &chain }, { "plain version", &plain } };
+
+            for (const auto& [what, out] : outputs)
+            {
+                auto residue = 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = length - 10 * period; i < length; ++i)
+                        residue = std::max (residue, std::abs (out->getSample (ch, i) - out->getSample (ch, i - period)));
+
+                EXPECT_LE (residue, 1e-7f) << what;
+            }
+        }
 }
 
 TEST (SignalChain, DetectorFiltersEndEachBlockAsIfTheyHadTakenEverySample)
