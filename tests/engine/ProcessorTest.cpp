@@ -296,20 +296,30 @@ TEST (Processor, HostWithNoInputChannelsStillGetsOneRecord)
 }
 
 // The processor takes a NaN or an infinity back as soon as it is announced, but a block can read
-// one in the instant before that. Every one of the fifteen values the block reads then counts as
-// that parameter's default: a block that sees it once, between blocks at the default, and a run
-// that sees it throughout both render exactly what the default renders.
-TEST (Processor, ANonFiniteRawValueRendersAsTheDefault)
+// one from a raw value in the instant before that (or for longer, when another thread stores one
+// into the parameter alone, FiniteParameter.h). Each of the fifteen values the block reads then
+// holds the value the processor ran on before: a block that sees it once, and blocks that see it
+// from then on, render exactly what that value renders. Before any block has run on a finite
+// value, the parameter's default stands in.
+TEST (Processor, ANonFiniteRawValueRendersAsTheLastValueUsed)
 {
     namespace ref = SignalChainReference;
     namespace D = ParameterDefaults;
-    ref::Settings s;
+    ref::Settings s; // every value away from its default, so that both show
     s.inputDrive = 6.0f;
+    s.ratioIndex = 6.0f;
+    s.attack = 2.0f;
+    s.release = 120.0f;
+    s.output = 9.0f;
+    s.colour = 60.0f;
+    s.clipDrive = 18.0f;
+    s.clipStageOn = true; // so that the limit switch is heard
+    s.softKnee = true;
     s.scCutoff = 150.0f;
     s.scBoostCut = 9.0f;
-    s.colour = 60.0f;
-    s.clipStageOn = true; // so that the limit switch is heard
-    s.clipDrive = 6.0f;
+    s.scFrequency = 1200.0f;
+    s.scBandwidth = 1.0f;
+    s.limit = true;
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
@@ -318,37 +328,55 @@ TEST (Processor, ANonFiniteRawValueRendersAsTheDefault)
     struct Case
     {
         const char* id;
-        float defaultValue;
+        float used, defaultValue;
     };
     // clang-format off
-    const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "ratio", static_cast<float> (RatioTable::defaultIndex) },
-                           { "attack", D::attackMs }, { "release", D::releaseMs }, { "output", D::outputDb },
-                           { "colour", D::colourPercent }, { "clipDrive", D::clipDriveDb },
-                           { "clipStageOn", asRaw (D::clipStageOn) }, { "softKnee", asRaw (D::softKnee) },
-                           { "scCutoff", D::scCutoffHz }, { "scBoostCut", D::scBoostCutDb },
-                           { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct },
-                           { "power", asRaw (D::power) }, { "limit", asRaw (D::limit) } };
+    const Case cases[] = { { "inputDrive", s.inputDrive, D::inputDriveDb }, { "ratio", s.ratioIndex, static_cast<float> (RatioTable::defaultIndex) },
+                           { "attack", s.attack, D::attackMs }, { "release", s.release, D::releaseMs }, { "output", s.output, D::outputDb },
+                           { "colour", s.colour, D::colourPercent }, { "clipDrive", s.clipDrive, D::clipDriveDb },
+                           { "clipStageOn", asRaw (s.clipStageOn), asRaw (D::clipStageOn) }, { "softKnee", asRaw (s.softKnee), asRaw (D::softKnee) },
+                           { "scCutoff", s.scCutoff, D::scCutoffHz }, { "scBoostCut", s.scBoostCut, D::scBoostCutDb },
+                           { "scFrequency", s.scFrequency, D::scFrequencyHz }, { "scBandwidth", s.scBandwidth, D::scBandwidthOct },
+                           { "power", asRaw (! D::power), asRaw (D::power) }, { "limit", asRaw (s.limit), asRaw (D::limit) } };
     // clang-format on
     ASSERT_EQ (std::size (cases), ParameterTestHelpers::hostOrder.size());
 
+    enum class Bad
+    {
+        inOneBlock,
+        fromABlockOn,
+        fromTheFirstBlock
+    };
     constexpr int numBlocks = 5;
     constexpr int badBlock = 2;
 
     for (const auto& c : cases)
         for (const auto bad : { nan, inf, -inf })
-            for (const auto throughout : { false, true })
+            for (const auto when : { Bad::inOneBlock, Bad::fromABlockOn, Bad::fromTheFirstBlock })
             {
-                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + (throughout ? " in every block" : " in one block"));
+                const auto* whenText = when == Bad::inOneBlock ? " in one block" : when == Bad::fromABlockOn ? " from a block on" : " from the first block";
+                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + whenText);
+                ASSERT_NE (c.used, c.defaultValue);
                 TamskAudioProcessor seen, plain;
                 ref::apply (seen, s);
                 ref::apply (plain, s);
-                ParameterTestHelpers::setRaw (plain, c.id, c.defaultValue);
+                ParameterTestHelpers::setRaw (plain, c.id, when == Bad::fromTheFirstBlock ? c.defaultValue : c.used);
+
+                const auto isBad = [&] (int block) {
+                    switch (when)
+                    {
+                        case Bad::inOneBlock: return block == badBlock;
+                        case Bad::fromABlockOn: return block >= badBlock;
+                        case Bad::fromTheFirstBlock: return true;
+                    }
+                    return false;
+                };
 
                 seen.prepareToPlay (48000.0, 256);
                 plain.prepareToPlay (48000.0, 256);
                 auto lastPeak = 0.0f;
                 EXPECT_TRUE (rendersMatch (seen, plain, ref::bursts (48000.0, 0.8f), 256, numBlocks, &lastPeak, [&] (int block) {
-                    ParameterTestHelpers::setRaw (seen, c.id, throughout || block == badBlock ? bad : c.defaultValue);
+                    ParameterTestHelpers::setRaw (seen, c.id, isBad (block) ? bad : c.used);
                 }));
                 EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
             }
