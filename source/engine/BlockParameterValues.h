@@ -7,6 +7,7 @@
 // values' units). Each block takes every raw value that is finite and keeps the one it ran on
 // before for a raw value caught NaN or infinite, so such a value holds the sound where it was
 // instead of jumping to the default. Until a block has run, each holds the parameter's default.
+// They are settings, not running state, so a new preparation keeps them.
 struct BlockParameterValues
 {
     float inputDriveDb = ParameterDefaults::inputDriveDb;

@@ -40,8 +40,13 @@ TamskAudioProcessor::~TamskAudioProcessor()
 
 const juce::String TamskAudioProcessor::getName() const { return "Vorlak Q7"; }
 
-void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+void TamskAudioProcessor::prepareToPlay (double requestedRate, int /*maximumExpectedSamplesPerBlock*/)
 {
+    // A rate below zero or NaN is no rate: it counts as zero, the rate a processor reports before it
+    // is prepared, with which (as with an infinite rate) every time constant ends at one extreme and
+    // every sample stays finite. Any other rate is taken as it comes.
+    const auto sampleRate = requestedRate >= 0.0 ? requestedRate : 0.0;
+
     const auto numChannels = static_cast<size_t> (std::max (1, getTotalNumInputChannels()));
     channelStates.resize (numChannels);
     clipStates.resize (numChannels);

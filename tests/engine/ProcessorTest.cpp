@@ -354,8 +354,8 @@ TEST (Processor, ANonFiniteRawValueRendersAsTheLastValueUsed)
         for (const auto bad : { nan, inf, -inf })
             for (const auto when : { Bad::inOneBlock, Bad::fromABlockOn, Bad::fromTheFirstBlock })
             {
-                const auto* whenText = when == Bad::inOneBlock ? " in one block" : when == Bad::fromABlockOn ? " from a block on" : " from the first block";
-                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + whenText);
+                const char* whenText[] = { " in one block", " from a block on", " from the first block" };
+                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + whenText[static_cast<int> (when)]);
                 ASSERT_NE (c.used, c.defaultValue);
                 TamskAudioProcessor seen, plain;
                 ref::apply (seen, s);
@@ -380,4 +380,72 @@ TEST (Processor, ANonFiniteRawValueRendersAsTheLastValueUsed)
                 }));
                 EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
             }
+}
+
+// A host can hand prepareToPlay a rate that is no rate at all. Below zero, or NaN, it counts as
+// zero (the rate a processor reports before it is prepared): the block renders what zero renders,
+// every sample finite. Zero, an infinite rate and the lowest and highest rates render finite too.
+TEST (Processor, ARateBelowZeroOrNaNRendersAsZero)
+{
+    namespace ref = SignalChainReference;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    ref::Settings busy;
+    busy.inputDrive = 24.0f;
+    busy.ratioIndex = 7.0f;
+    busy.attack = 0.05f;
+    busy.colour = 100.0f;
+    busy.scCutoff = 150.0f;
+    busy.scBoostCut = 12.0f;
+    busy.clipStageOn = true;
+    busy.clipDrive = 12.0f;
+    busy.softKnee = true;
+
+    auto limited = busy;
+    limited.limit = true;
+
+    auto quiet = busy;
+    quiet.colour = 0.0f;
+    quiet.scCutoff = 20.0f;
+    quiet.scBoostCut = 0.0f;
+    quiet.clipStageOn = false;
+
+    for (const auto& settings : { ref::Settings {}, busy, limited, quiet })
+        for (const auto rate : { nan, -44100.0, -1.0, -inf, 0.0, inf, 1.0, 1.0e7 })
+        {
+            SCOPED_TRACE ("rate " + juce::String (rate));
+            TamskAudioProcessor p, zero;
+            ref::apply (p, settings);
+            ref::apply (zero, settings);
+            p.prepareToPlay (rate, 256);
+            zero.prepareToPlay (0.0, 256);
+
+            juce::AudioBuffer<float> a (2, 256), b (2, 256);
+            juce::MidiBuffer midi;
+            const auto signal = ref::bursts (48000.0, 0.9f);
+            auto nonFinite = 0, differing = 0;
+
+            for (int block = 0; block < 20; ++block)
+            {
+                ref::fill (a, signal, block * 256);
+                ref::fill (b, signal, block * 256);
+                p.processBlock (a, midi);
+                zero.processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                    {
+                        nonFinite += std::isfinite (a.getSample (ch, i)) ? 0 : 1;
+                        differing += a.getSample (ch, i) != b.getSample (ch, i) ? 1 : 0;
+                    }
+            }
+
+            EXPECT_EQ (nonFinite, 0);
+
+            if (! (rate >= 0.0))
+            {
+                EXPECT_EQ (differing, 0);
+            }
+        }
 }
