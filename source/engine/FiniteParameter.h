@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 // A parameter's last finite value (normalised, as getValue gives it), which the parameter puts
-// back when it is handed NaN or infinity and which the processor then announces
-// (NonFiniteValueRestorer). It only ever holds a finite value, so a restore never announces a
-// non-finite one and cannot set off another.
+// back when it is handed NaN or infinity, and which stands in for a non-finite value wherever one
+// is read (finiteValueOf). It only ever holds a finite value within 0 to 1.
 class LastFiniteValue
 {
 public:
@@ -19,7 +19,7 @@ public:
 
     // Moves the parameter's own listener ahead of every listener added so far (JUCE calls the
     // last added first). Call once, from the thread that made the parameters, after the parameter
-    // state has added its listener: the value is then put back before the state reads it.
+    // state has added its listener: the value is then put right before the state reads it.
     virtual void listenAheadOfOthers() = 0;
 
 protected:
@@ -38,16 +38,34 @@ private:
     std::atomic<float> value { 0.0f };
 };
 
-// One of JUCE's parameter classes that never lets a non-finite value stand.
+// One of JUCE's parameter classes that keeps a non-finite value from standing.
 //
 // A host (or any caller of setValueNotifyingHost) can hand a parameter NaN or infinity. JUCE's
 // classes store NaN as it comes (a choice turns it into its first choice), clamp infinity to an
 // end of the range (a switch keeps it), and pass the value as handed to every listener. The
-// parameter listens to itself: it keeps its last finite value, and when handed a bad one it puts
-// that value back at once, without announcing it, ahead of the parameter state, so the raw value
-// the audio thread reads never takes the bad one. The announcement that brings every other
-// listener back to the finite value is the processor's NonFiniteValueRestorer's, made after all
-// of them have heard the bad one. Texts, ranges and everything else are the base class's own.
+// parameter listens to itself, ahead of the parameter state (which reads getValue into the raw
+// value the audio thread reads), and keeps its last finite value:
+// - Announced a bad value, it puts its last finite value back without announcing it, but only
+//   while it still holds the bad value: non-finite, or what the base class made of it. A finite
+//   value another thread stored meanwhile stands. The announcement that brings every other
+//   listener to the value the parameter holds is the processor's NonFiniteValueRestorer's.
+// - Announced a finite value while holding a non-finite one (another thread stored it with
+//   setValue alone after the announced value's store), it stores the announced value. It never
+//   writes an announced value over a finite one stored meanwhile.
+//
+// What holds, and what cannot be told apart:
+// - Announced alone, a bad value never reaches the raw value, and after the announcement the
+//   parameter holds a finite value.
+// - A finite value stored meanwhile that equals what the base class made of the bad value (an end
+//   of the range for an infinity, the first choice for a choice's NaN) cannot be told from it: it
+//   is taken for the bad value and replaced by the last finite value. The check and the put-back
+//   are also two steps, and a store landing between them is overwritten, as when two stores cross
+//   in JUCE's own classes.
+// - A non-finite value stored with setValue alone stands until the parameter's next announcement
+//   (getValue gives it; finiteValueOf gives the last finite value instead). It reaches the raw
+//   value only if it lands inside an announcement, after this parameter has looked and before the
+//   parameter state reads; the audio thread then holds its last value (ProcessorSignalChain.cpp).
+// Texts, ranges and everything else are the base class's own.
 template <typename Base>
 class FiniteParameter final : public Base,
                               public LastFiniteValue,
@@ -76,12 +94,30 @@ public:
 private:
     juce::AudioProcessorParameter& asParameter() noexcept { return *this; }
 
-    void parameterValueChanged (int, float newValue) override
+    // What getValue gives after the base class has stored a non-finite value.
+    float storedFormOf (float nonFinite) const noexcept
     {
-        if (std::isfinite (newValue))
-            remember (newValue);
+        if constexpr (std::is_base_of_v<juce::AudioParameterBool, Base>)
+            return nonFinite; // kept as it comes
         else
+            return Base::convertTo0to1 (Base::convertFrom0to1 (nonFinite));
+    }
+
+    void parameterValueChanged (int, float announced) override
+    {
+        const auto stored = asParameter().getValue();
+
+        if (std::isfinite (announced))
+        {
+            remember (announced);
+
+            if (! std::isfinite (stored))
+                asParameter().setValue (announced);
+        }
+        else if (! std::isfinite (stored) || juce::exactlyEqual (stored, storedFormOf (announced)))
+        {
             asParameter().setValue (getLastFiniteValue());
+        }
     }
 
     void parameterGestureChanged (int, bool) override {}
@@ -90,16 +126,20 @@ private:
 };
 
 // A parameter's value, normalised, with its last finite value standing in for a NaN or an infinity
-// that another thread is handing it in this instant (before the parameter puts the finite one back).
+// it holds in this instant.
+inline float finiteValueOf (const juce::AudioProcessorParameter& parameter, const LastFiniteValue& lastFinite) noexcept
+{
+    const auto value = parameter.getValue();
+    return std::isfinite (value) ? value : lastFinite.getLastFiniteValue();
+}
+
 inline float finiteValueOf (const juce::AudioProcessorParameter& parameter) noexcept
 {
-    if (const auto value = parameter.getValue(); std::isfinite (value))
-        return value;
-
     if (const auto* lastFinite = dynamic_cast<const LastFiniteValue*> (&parameter))
-        return lastFinite->getLastFiniteValue();
+        return finiteValueOf (parameter, *lastFinite);
 
-    return parameter.getDefaultValue();
+    const auto value = parameter.getValue();
+    return std::isfinite (value) ? value : parameter.getDefaultValue();
 }
 
 using FiniteFloatParameter = FiniteParameter<juce::AudioParameterFloat>;

@@ -7,14 +7,16 @@
 NonFiniteValueRestorer::NonFiniteValueRestorer (juce::AudioProcessor& processorToGuard)
     : processor (processorToGuard)
 {
-    // Looked up once: the callback may run on the audio thread.
+    // Looked up once: the callback may run on the audio thread. Every parameter exists by now and
+    // keeps its last finite value (the layout makes only FiniteParameters), so the callback indexes
+    // this list without a check.
     for (auto* parameter : processor.getParameters())
     {
         auto* lastFinite = dynamic_cast<LastFiniteValue*> (parameter);
-        guarded.push_back ({ parameter, lastFinite });
+        jassert (lastFinite != nullptr);
 
-        if (lastFinite != nullptr)
-            lastFinite->listenAheadOfOthers();
+        lastFinite->listenAheadOfOthers();
+        guarded.push_back ({ parameter, lastFinite });
     }
 
     processor.addListener (this);
@@ -27,11 +29,10 @@ NonFiniteValueRestorer::~NonFiniteValueRestorer()
 
 void NonFiniteValueRestorer::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
-    if (std::isfinite (newValue) || ! juce::isPositiveAndBelow (parameterIndex, static_cast<int> (guarded.size())))
+    if (std::isfinite (newValue))
         return;
 
+    // Announced, not stored: a store here would write over a value another thread set meanwhile.
     const auto& entry = guarded[static_cast<size_t> (parameterIndex)];
-
-    if (entry.lastFinite != nullptr)
-        entry.parameter->setValueNotifyingHost (entry.lastFinite->getLastFiniteValue());
+    entry.parameter->sendValueChangedMessageToListeners (finiteValueOf (*entry.parameter, *entry.lastFinite));
 }

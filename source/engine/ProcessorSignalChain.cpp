@@ -1,7 +1,6 @@
 #include "TamskAudioProcessor.h"
 
 #include "ChannelChain.h"
-#include "ParameterDefaults.h"
 #include "RatioTable.h"
 #include "RawParameterValue.h"
 
@@ -26,24 +25,27 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    // Every value read here passes the same guard: a NaN or an infinity that changes crossing on
-    // two threads let into a raw value for an instant runs the block on that parameter's default.
-    namespace Defaults = ParameterDefaults;
+    // Every value read here passes the same guard: a NaN or an infinity in a raw value (changes
+    // crossing on two threads can let one in) keeps the value the last block ran on.
     using RawParameterValue::finiteOr;
     using RawParameterValue::isOn;
-    const auto inputDrive = finiteOr (inputDriveParam->load(), Defaults::inputDriveDb);
-    const auto ratioValue = RatioTable::ratioForRawValue (finiteOr (ratioParam->load(), static_cast<float> (RatioTable::defaultIndex)));
-    const auto attack = finiteOr (attackParam->load(), Defaults::attackMs);
-    const auto release = finiteOr (releaseParam->load(), Defaults::releaseMs);
-    const auto output = finiteOr (outputParam->load(), Defaults::outputDb);
-    const auto clipDrive = finiteOr (clipDriveParam->load(), Defaults::clipDriveDb);
-    const auto colour = finiteOr (colourParam->load(), Defaults::colourPercent);
-    const auto scCutoff = finiteOr (scCutoffParam->load(), Defaults::scCutoffHz);
-    const auto scBoostCut = finiteOr (scBoostCutParam->load(), Defaults::scBoostCutDb);
-    const auto scFrequency = finiteOr (scFrequencyParam->load(), Defaults::scFrequencyHz);
-    const auto scBandwidth = finiteOr (scBandwidthParam->load(), Defaults::scBandwidthOct);
-    const auto powerOn = isOn (powerParam->load(), Defaults::power);
-    const auto limitOn = isOn (limitParam->load(), Defaults::limit);
+    auto& v = blockValues;
+    v.inputDriveDb = finiteOr (inputDriveParam->load(), v.inputDriveDb);
+    v.ratioIndex = finiteOr (ratioParam->load(), v.ratioIndex);
+    v.attackMs = finiteOr (attackParam->load(), v.attackMs);
+    v.releaseMs = finiteOr (releaseParam->load(), v.releaseMs);
+    v.outputDb = finiteOr (outputParam->load(), v.outputDb);
+    v.clipDriveDb = finiteOr (clipDriveParam->load(), v.clipDriveDb);
+    v.colourPercent = finiteOr (colourParam->load(), v.colourPercent);
+    v.scCutoffHz = finiteOr (scCutoffParam->load(), v.scCutoffHz);
+    v.scBoostCutDb = finiteOr (scBoostCutParam->load(), v.scBoostCutDb);
+    v.scFrequencyHz = finiteOr (scFrequencyParam->load(), v.scFrequencyHz);
+    v.scBandwidthOct = finiteOr (scBandwidthParam->load(), v.scBandwidthOct);
+    v.clipStageOn = isOn (clipStageOnParam->load(), v.clipStageOn);
+    v.softKnee = isOn (softKneeParam->load(), v.softKnee);
+    v.power = isOn (powerParam->load(), v.power);
+    v.limit = isOn (limitParam->load(), v.limit);
+    const auto ratioValue = RatioTable::ratioForRawValue (v.ratioIndex);
 
     const auto inputPeak = buffer.getMagnitude (0, numSamples);
     inputLevelDb = juce::Decibels::gainToDecibels (inputPeak, -60.0f);
@@ -52,7 +54,7 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     auto grMax = 0.0f;
     auto clipMax = 0.0f;
 
-    if (powerOn)
+    if (v.power)
     {
         const auto numRecords = std::min (numChannels, static_cast<int> (channelStates.size()));
 
@@ -61,37 +63,35 @@ void TamskAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             auto& cs = channelStates[static_cast<size_t> (i)];
             auto& ks = clipStates[static_cast<size_t> (i)];
 
-            cs.inputGain = juce::Decibels::decibelsToGain (inputDrive);
+            cs.inputGain = juce::Decibels::decibelsToGain (v.inputDriveDb);
 
             // Each changed time constant recomputes the ballistics at once, as the records expect.
             if (storeIfChanged (cs.ratio, std::max (ratioValue, 1.01f)))
                 cs.updateBallistics();
-            if (storeIfChanged (cs.attackMs, attack))
+            if (storeIfChanged (cs.attackMs, v.attackMs))
                 cs.updateBallistics();
-            if (storeIfChanged (cs.releaseMs, release))
+            if (storeIfChanged (cs.releaseMs, v.releaseMs))
                 cs.updateBallistics();
 
-            cs.outputGain = juce::Decibels::decibelsToGain (output);
-            cs.colourAmount = juce::jlimit (0.0f, 1.0f, colour * 0.01f);
+            cs.outputGain = juce::Decibels::decibelsToGain (v.outputDb);
+            cs.colourAmount = juce::jlimit (0.0f, 1.0f, v.colourPercent * 0.01f);
 
             auto& eq = cs.sideChainEq;
-            eq.dirty |= storeIfChanged (eq.cutoffHz, scCutoff);
-            eq.dirty |= storeIfChanged (eq.boostCutDb, scBoostCut);
-            eq.dirty |= storeIfChanged (eq.frequencyHz, scFrequency);
-            eq.dirty |= storeIfChanged (eq.bandwidthOct, scBandwidth);
+            eq.dirty |= storeIfChanged (eq.cutoffHz, v.scCutoffHz);
+            eq.dirty |= storeIfChanged (eq.boostCutDb, v.scBoostCutDb);
+            eq.dirty |= storeIfChanged (eq.frequencyHz, v.scFrequencyHz);
+            eq.dirty |= storeIfChanged (eq.bandwidthOct, v.scBandwidthOct);
 
-            cs.kneeWidthDb = isOn (softKneeParam->load(), Defaults::softKnee) ? 24.0f : 6.0f;
+            cs.kneeWidthDb = v.softKnee ? 24.0f : 6.0f;
 
-            ks.clipGain = juce::Decibels::decibelsToGain (clipDrive);
-            ks.limitOn = limitOn;
-
-            const auto clipOn = isOn (clipStageOnParam->load(), Defaults::clipStageOn);
+            ks.clipGain = juce::Decibels::decibelsToGain (v.clipDriveDb);
+            ks.limitOn = v.limit;
 
             // The designs are rebuilt before the first detector sample, so not in an empty block.
             if (eq.dirty && numSamples > 0)
                 eq.updateCoefficients();
 
-            return clipOn;
+            return v.clipStageOn;
         };
 
         auto readMeters = [&] (int i, bool clipOn) {

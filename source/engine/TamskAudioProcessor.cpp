@@ -40,8 +40,13 @@ TamskAudioProcessor::~TamskAudioProcessor()
 
 const juce::String TamskAudioProcessor::getName() const { return "Vorlak Q7"; }
 
-void TamskAudioProcessor::prepareToPlay (double sampleRate, int /*maximumExpectedSamplesPerBlock*/)
+void TamskAudioProcessor::prepareToPlay (double requestedRate, int /*maximumExpectedSamplesPerBlock*/)
 {
+    // A rate below zero or NaN is no rate: it counts as zero, the rate a processor reports before it
+    // is prepared. At zero every time constant is instant (at an infinite rate each stands still),
+    // and every sample stays finite; a NaN or a negative rate would fill the chain with NaN.
+    const auto sampleRate = requestedRate >= 0.0 ? requestedRate : 0.0;
+
     const auto numChannels = static_cast<size_t> (std::max (1, getTotalNumInputChannels()));
     channelStates.resize (numChannels);
     clipStates.resize (numChannels);

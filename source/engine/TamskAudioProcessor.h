@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BlockParameterValues.h"
 #include "ChannelState.h"
 #include "ClipState.h"
 #include "NonFiniteValueRestorer.h"
@@ -131,6 +132,9 @@ private:
     std::atomic<float>* scBandwidthParam = nullptr;
     std::atomic<float>* powerParam = nullptr;
     std::atomic<float>* limitParam = nullptr;
+
+    // Audio thread only: the values the last block ran on, which a non-finite raw value keeps.
+    BlockParameterValues blockValues;
 
     // Takes back a NaN or an infinity announced for any parameter. Made after `parameters` and
     // before anything else can listen to the processor, so JUCE tells it last (see its header).

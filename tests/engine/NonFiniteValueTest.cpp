@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -228,8 +229,9 @@ TEST (NonFiniteValue, HostsThatWriteBackWhatTheyHeardSettleAtOnce)
 
 // Another thread can store NaN between a finite change and its announcement (and a switch keeps an
 // infinity as it comes), so the parameter can hold a non-finite value while a finite one is
-// announced. The last finite value stays the one announced, and the restore of the bad value that
-// follows announces it: one non-finite announcement, no restore of a restore.
+// announced. That announcement stores its value again, and the answer to the bad value's
+// announcement that follows announces the value held: one non-finite announcement, no answer to an
+// answer, and the parameter, its raw value and its last finite value on the finite value.
 TEST (NonFiniteValue, AFiniteChangeRacingABadOneLeavesAFiniteFallback)
 {
     struct Case
@@ -242,22 +244,24 @@ TEST (NonFiniteValue, AFiniteChangeRacingABadOneLeavesAFiniteFallback)
     {
         SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.bad));
         TamskAudioProcessor p;
-        juce::AudioProcessorParameter& parameter = param (p, c.id);
+        auto& ranged = param (p, c.id);
+        juce::AudioProcessorParameter& parameter = ranged;
+        const auto value = ranged.convertTo0to1 (ranged.convertFrom0to1 (0.25f));
         NonFiniteCounter counter (parameter);
 
-        // Thread one stores 0.25, thread two stores the bad value, then each announces its own.
-        parameter.setValue (0.25f);
+        // Thread one stores the value, thread two stores the bad value, then each announces its own.
+        parameter.setValue (value);
         parameter.setValue (c.bad);
-        parameter.sendValueChangedMessageToListeners (0.25f);
-        EXPECT_EQ (lastFiniteValue (p, c.id), 0.25f);
+        parameter.sendValueChangedMessageToListeners (value);
+        EXPECT_EQ (lastFiniteValue (p, c.id), value);
 
         parameter.sendValueChangedMessageToListeners (c.bad);
 
         EXPECT_EQ (counter.nonFinite.load(), 1);
         EXPECT_EQ (counter.longestRun.load(), 1);
-        EXPECT_TRUE (std::isfinite (parameter.getValue()));
-        EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue (c.id)->load()));
-        EXPECT_EQ (lastFiniteValue (p, c.id), 0.25f);
+        EXPECT_EQ (parameter.getValue(), value);
+        EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), ranged.convertFrom0to1 (value));
+        EXPECT_EQ (lastFiniteValue (p, c.id), value);
     }
 }
 
@@ -367,4 +371,220 @@ TEST (NonFiniteValue, ABlockRunWhileABadValueIsAnnouncedRendersTheLastFiniteValu
 
             EXPECT_EQ (blocksRunInside, 1);
         }
+}
+
+namespace
+{
+// A legal value of the parameter away from `from`, and from both ends of the range and the first
+// choice (what the parameter classes keep for a NaN or an infinity).
+float otherValue (juce::RangedAudioParameter& parameter, float from)
+{
+    return parameter.convertTo0to1 (parameter.convertFrom0to1 (from < 0.5f ? 0.7f : 0.3f));
+}
+
+// A parameter listener the test adds, so JUCE tells it before the parameter's own listener and the
+// parameter state; react runs inside each notification.
+struct EarlyListener final : juce::AudioProcessorParameter::Listener
+{
+    explicit EarlyListener (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~EarlyListener() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float value) override
+    {
+        if (react)
+            react (value);
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessorParameter& parameter;
+    std::function<void (float)> react;
+};
+
+// Waits (a few seconds at most) until the parameter holds the value.
+bool waitUntilHeld (const juce::AudioProcessorParameter& parameter, float value)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+    while (parameter.getValue() != value)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+} // namespace
+
+// While one thread announces a NaN or an infinity, another sets a finite value with
+// setValueNotifyingHost: its store lands during the announcement, and its own announcement waits
+// for that one to end (JUCE announces one parameter's changes one at a time). The finite value
+// stands, wherever in the announcement the store lands: before the parameter's own listener has
+// looked (a listener added later is told first) or while the host hears the bad value. The
+// parameter, the raw value the audio thread reads, its last finite value and the last value the
+// host hears all end on it.
+TEST (NonFiniteValue, AFiniteValueSetWhileABadOneIsAnnouncedStands)
+{
+    struct Case
+    {
+        const char* id;
+        float bad;
+    };
+    // clang-format off
+    const Case cases[] = { { "attack", notANumber }, { "attack", infinity }, { "output", -infinity }, { "ratio", notANumber },
+                           { "ratio", infinity },    { "limit", notANumber }, { "limit", -infinity },   { "power", infinity } };
+    // clang-format on
+
+    for (const auto& c : cases)
+        for (const auto storeAmongTheHosts : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.bad)
+                          + (storeAmongTheHosts ? ", stored while the host hears it" : ", stored before the parameter looks"));
+            TamskAudioProcessor p;
+            auto& parameter = param (p, c.id);
+            parameter.setValueNotifyingHost (startingValue (parameter));
+            const auto other = otherValue (parameter, parameter.getValue());
+
+            HostListener host (p);
+            EarlyListener early (parameter);
+            std::thread otherThread;
+            auto stored = false;
+
+            const auto setOnAnotherThread = [&] (float heard) {
+                if (std::isfinite (heard) || otherThread.joinable())
+                    return;
+                otherThread = std::thread ([&] { parameter.setValueNotifyingHost (other); });
+                stored = waitUntilHeld (parameter, other);
+            };
+
+            if (storeAmongTheHosts)
+                host.react = [&] (int, float heard) { setOnAnotherThread (heard); };
+            else
+                early.react = setOnAnotherThread;
+
+            parameter.setValueNotifyingHost (c.bad);
+            ASSERT_TRUE (otherThread.joinable());
+            otherThread.join();
+            host.react = nullptr;
+            early.react = nullptr;
+
+            EXPECT_TRUE (stored);
+            EXPECT_EQ (parameter.getValue(), other);
+            EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), parameter.convertFrom0to1 (other));
+            EXPECT_EQ (lastFiniteValue (p, c.id), other);
+            EXPECT_EQ (host.lastHeard (hostIndex (c.id)), other);
+        }
+}
+
+// A value stored with setValue alone (announcing nothing, as JUCE's setValue is) by another thread
+// between a finite value's store and its announcement. A NaN or a switch's infinity there is
+// replaced by the announced value: after the announcement neither the parameter nor the raw value
+// holds it. A finite value there stands, as it would in JUCE's own classes: an announcement never
+// writes its value over a finite one stored meanwhile.
+TEST (NonFiniteValue, AValueStoredAloneAheadOfAFiniteAnnouncement)
+{
+    struct Case
+    {
+        const char* id;
+        float storedAlone;
+    };
+    // clang-format off
+    const Case cases[] = { { "attack", notANumber }, { "output", notANumber }, { "power", notANumber },
+                           { "clipStageOn", infinity }, { "limit", -infinity }, { "attack", 0.125f },
+                           { "ratio", 0.875f }, { "power", 0.0f } };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.storedAlone));
+        TamskAudioProcessor p;
+        auto& parameter = param (p, c.id);
+        const auto announced = otherValue (parameter, parameter.getValue());
+        HostListener host (p);
+
+        juce::AudioProcessorParameter& asParameter = parameter;
+        asParameter.setValue (announced);
+        asParameter.setValue (c.storedAlone);
+        asParameter.sendValueChangedMessageToListeners (announced);
+
+        const auto expected = std::isfinite (c.storedAlone) ? parameter.convertTo0to1 (parameter.convertFrom0to1 (c.storedAlone)) : announced;
+        EXPECT_EQ (parameter.getValue(), expected);
+        EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), parameter.convertFrom0to1 (expected));
+        EXPECT_EQ (host.lastHeard (hostIndex (c.id)), announced);
+    }
+}
+
+// A NaN stored with setValue alone while the host hears a bad value: the restore that follows
+// leaves the parameter and its raw value finite, on the last finite value.
+TEST (NonFiniteValue, ANaNStoredAloneWhileABadValueIsAnnouncedIsRestoredToo)
+{
+    for (const auto* id : { "attack", "limit" })
+    {
+        SCOPED_TRACE (id);
+        TamskAudioProcessor p;
+        auto& parameter = param (p, id);
+        parameter.setValueNotifyingHost (startingValue (parameter));
+        const auto before = parameter.getValue();
+        const auto rawBefore = p.parameters.getRawParameterValue (id)->load();
+
+        HostListener host (p);
+        host.react = [&] (int, float heard) {
+            if (! std::isfinite (heard))
+                static_cast<juce::AudioProcessorParameter&> (parameter).setValue (notANumber);
+        };
+        parameter.setValueNotifyingHost (infinity);
+        host.react = nullptr;
+
+        EXPECT_EQ (parameter.getValue(), before);
+        EXPECT_EQ (p.parameters.getRawParameterValue (id)->load(), rawBefore);
+        EXPECT_EQ (host.lastHeard (hostIndex (id)), before);
+    }
+}
+
+// What stands in for a non-finite value (in a save, and in the processor's own announcement that
+// takes a bad value back) is a normalised value, within 0 to 1, also after a host handed the
+// parameter one outside that range.
+TEST (NonFiniteValue, TheFiniteValueStandingInIsWithinTheNormalisedRange)
+{
+    struct Case
+    {
+        const char* id;
+        float handed;
+    };
+    for (const auto& c : { Case { "attack", 1.5f }, Case { "output", -0.5f }, Case { "limit", 3.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.handed));
+        TamskAudioProcessor p;
+        auto& parameter = param (p, c.id);
+        juce::AudioProcessorParameter& asParameter = parameter;
+        parameter.setValueNotifyingHost (c.handed);
+        const auto expected = juce::jlimit (0.0f, 1.0f, c.handed);
+
+        asParameter.setValue (notANumber);
+        EXPECT_EQ (finiteValueOf (parameter), expected);
+
+        // The processor's restore, when the parameter holds NaN again by the time it announces.
+        HostListener host (p);
+        host.react = [&] (int, float heard) {
+            if (! std::isfinite (heard))
+                asParameter.setValue (notANumber);
+        };
+        parameter.setValueNotifyingHost (notANumber);
+        host.react = nullptr;
+
+        EXPECT_EQ (host.lastHeard (hostIndex (c.id)), expected);
+        EXPECT_TRUE (std::isfinite (parameter.getValue()));
+    }
+}
+
+// The processor's restore looks each parameter up by its index and takes its last finite value
+// without a check: every parameter keeps one.
+TEST (NonFiniteValue, EveryParameterKeepsItsLastFiniteValue)
+{
+    TamskAudioProcessor p;
+    ASSERT_EQ (p.getParameters().size(), static_cast<int> (hostOrder.size()));
+
+    for (auto* parameter : p.getParameters())
+        EXPECT_NE (dynamic_cast<LastFiniteValue*> (parameter), nullptr) << parameter->getName (100);
 }

@@ -296,20 +296,30 @@ TEST (Processor, HostWithNoInputChannelsStillGetsOneRecord)
 }
 
 // The processor takes a NaN or an infinity back as soon as it is announced, but a block can read
-// one in the instant before that. Every one of the fifteen values the block reads then counts as
-// that parameter's default: a block that sees it once, between blocks at the default, and a run
-// that sees it throughout both render exactly what the default renders.
-TEST (Processor, ANonFiniteRawValueRendersAsTheDefault)
+// one from a raw value in the instant before that (or for longer, when another thread stores one
+// into the parameter alone, FiniteParameter.h). Each of the fifteen values the block reads then
+// holds the value the processor ran on before: a block that sees it once, and blocks that see it
+// from then on, render exactly what that value renders. Before any block has run on a finite
+// value, the parameter's default stands in.
+TEST (Processor, ANonFiniteRawValueRendersAsTheLastValueUsed)
 {
     namespace ref = SignalChainReference;
     namespace D = ParameterDefaults;
-    ref::Settings s;
+    ref::Settings s; // every value away from its default, so that both show
     s.inputDrive = 6.0f;
+    s.ratioIndex = 6.0f;
+    s.attack = 2.0f;
+    s.release = 120.0f;
+    s.output = 9.0f;
+    s.colour = 60.0f;
+    s.clipDrive = 18.0f;
+    s.clipStageOn = true; // so that the limit switch is heard
+    s.softKnee = true;
     s.scCutoff = 150.0f;
     s.scBoostCut = 9.0f;
-    s.colour = 60.0f;
-    s.clipStageOn = true; // so that the limit switch is heard
-    s.clipDrive = 6.0f;
+    s.scFrequency = 1200.0f;
+    s.scBandwidth = 1.0f;
+    s.limit = true;
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
@@ -318,38 +328,124 @@ TEST (Processor, ANonFiniteRawValueRendersAsTheDefault)
     struct Case
     {
         const char* id;
-        float defaultValue;
+        float used, defaultValue;
     };
     // clang-format off
-    const Case cases[] = { { "inputDrive", D::inputDriveDb }, { "ratio", static_cast<float> (RatioTable::defaultIndex) },
-                           { "attack", D::attackMs }, { "release", D::releaseMs }, { "output", D::outputDb },
-                           { "colour", D::colourPercent }, { "clipDrive", D::clipDriveDb },
-                           { "clipStageOn", asRaw (D::clipStageOn) }, { "softKnee", asRaw (D::softKnee) },
-                           { "scCutoff", D::scCutoffHz }, { "scBoostCut", D::scBoostCutDb },
-                           { "scFrequency", D::scFrequencyHz }, { "scBandwidth", D::scBandwidthOct },
-                           { "power", asRaw (D::power) }, { "limit", asRaw (D::limit) } };
+    const Case cases[] = { { "inputDrive", s.inputDrive, D::inputDriveDb }, { "ratio", s.ratioIndex, static_cast<float> (RatioTable::defaultIndex) },
+                           { "attack", s.attack, D::attackMs }, { "release", s.release, D::releaseMs }, { "output", s.output, D::outputDb },
+                           { "colour", s.colour, D::colourPercent }, { "clipDrive", s.clipDrive, D::clipDriveDb },
+                           { "clipStageOn", asRaw (s.clipStageOn), asRaw (D::clipStageOn) }, { "softKnee", asRaw (s.softKnee), asRaw (D::softKnee) },
+                           { "scCutoff", s.scCutoff, D::scCutoffHz }, { "scBoostCut", s.scBoostCut, D::scBoostCutDb },
+                           { "scFrequency", s.scFrequency, D::scFrequencyHz }, { "scBandwidth", s.scBandwidth, D::scBandwidthOct },
+                           { "power", asRaw (! D::power), asRaw (D::power) }, { "limit", asRaw (s.limit), asRaw (D::limit) } };
     // clang-format on
     ASSERT_EQ (std::size (cases), ParameterTestHelpers::hostOrder.size());
 
+    enum class Bad
+    {
+        inOneBlock,
+        fromABlockOn,
+        fromTheFirstBlock
+    };
     constexpr int numBlocks = 5;
     constexpr int badBlock = 2;
 
     for (const auto& c : cases)
         for (const auto bad : { nan, inf, -inf })
-            for (const auto throughout : { false, true })
+            for (const auto when : { Bad::inOneBlock, Bad::fromABlockOn, Bad::fromTheFirstBlock })
             {
-                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + (throughout ? " in every block" : " in one block"));
+                const char* whenText[] = { " in one block", " from a block on", " from the first block" };
+                SCOPED_TRACE (juce::String (c.id) + " = " + juce::String (bad) + whenText[static_cast<int> (when)]);
+                ASSERT_NE (c.used, c.defaultValue);
                 TamskAudioProcessor seen, plain;
                 ref::apply (seen, s);
                 ref::apply (plain, s);
-                ParameterTestHelpers::setRaw (plain, c.id, c.defaultValue);
+                ParameterTestHelpers::setRaw (plain, c.id, when == Bad::fromTheFirstBlock ? c.defaultValue : c.used);
+
+                const auto isBad = [&] (int block) {
+                    switch (when)
+                    {
+                        case Bad::inOneBlock: return block == badBlock;
+                        case Bad::fromABlockOn: return block >= badBlock;
+                        case Bad::fromTheFirstBlock: return true;
+                    }
+                    return false;
+                };
 
                 seen.prepareToPlay (48000.0, 256);
                 plain.prepareToPlay (48000.0, 256);
                 auto lastPeak = 0.0f;
                 EXPECT_TRUE (rendersMatch (seen, plain, ref::bursts (48000.0, 0.8f), 256, numBlocks, &lastPeak, [&] (int block) {
-                    ParameterTestHelpers::setRaw (seen, c.id, throughout || block == badBlock ? bad : c.defaultValue);
+                    ParameterTestHelpers::setRaw (seen, c.id, isBad (block) ? bad : c.used);
                 }));
                 EXPECT_GT (lastPeak, 0.01f) << "the block went silent";
             }
+}
+
+// A host can hand prepareToPlay a rate that is no rate at all. Below zero, or NaN, it counts as
+// zero (the rate a processor reports before it is prepared): the block renders what zero renders,
+// every sample finite. Zero, an infinite rate and the lowest and highest rates render finite too.
+TEST (Processor, ARateBelowZeroOrNaNRendersAsZero)
+{
+    namespace ref = SignalChainReference;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    ref::Settings busy;
+    busy.inputDrive = 24.0f;
+    busy.ratioIndex = 7.0f;
+    busy.attack = 0.05f;
+    busy.colour = 100.0f;
+    busy.scCutoff = 150.0f;
+    busy.scBoostCut = 12.0f;
+    busy.clipStageOn = true;
+    busy.clipDrive = 12.0f;
+    busy.softKnee = true;
+
+    auto limited = busy;
+    limited.limit = true;
+
+    auto quiet = busy;
+    quiet.colour = 0.0f;
+    quiet.scCutoff = 20.0f;
+    quiet.scBoostCut = 0.0f;
+    quiet.clipStageOn = false;
+
+    for (const auto& settings : { ref::Settings {}, busy, limited, quiet })
+        for (const auto rate : { nan, -44100.0, -1.0, -inf, 0.0, inf, 1.0, 1.0e7 })
+        {
+            SCOPED_TRACE ("rate " + juce::String (rate));
+            TamskAudioProcessor p, zero;
+            ref::apply (p, settings);
+            ref::apply (zero, settings);
+            p.prepareToPlay (rate, 256);
+            zero.prepareToPlay (0.0, 256);
+
+            juce::AudioBuffer<float> a (2, 256), b (2, 256);
+            juce::MidiBuffer midi;
+            const auto signal = ref::bursts (48000.0, 0.9f);
+            auto nonFinite = 0, differing = 0;
+
+            for (int block = 0; block < 20; ++block)
+            {
+                ref::fill (a, signal, block * 256);
+                ref::fill (b, signal, block * 256);
+                p.processBlock (a, midi);
+                zero.processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                    {
+                        nonFinite += std::isfinite (a.getSample (ch, i)) ? 0 : 1;
+                        differing += a.getSample (ch, i) != b.getSample (ch, i) ? 1 : 0;
+                    }
+            }
+
+            EXPECT_EQ (nonFinite, 0);
+
+            if (! (rate >= 0.0))
+            {
+                EXPECT_EQ (differing, 0);
+            }
+        }
 }
