@@ -136,8 +136,9 @@ private:
     // Audio thread only: the values the last block ran on, which a non-finite raw value keeps.
     BlockParameterValues blockValues;
 
-    // Takes back a NaN or an infinity announced for any parameter. Made after `parameters` and
-    // before anything else can listen to the processor, so JUCE tells it last (see its header).
+    // Answers a NaN or an infinity announced for any parameter with the value the parameter holds.
+    // Made after `parameters` and before anything else can listen to the processor, so JUCE tells it
+    // last (see its header).
     NonFiniteValueRestorer nonFiniteValueRestorer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamskAudioProcessor)
