@@ -25,6 +25,14 @@ void storeLiveValues (juce::AudioProcessorValueTreeState& state, std::map<juce::
             slot[id] = finiteValueOf (*parameter);
 }
 
+// A parameter's live value in its own units, as a saved tree holds it: the parameter's own value,
+// not its raw value (which only follows once a stored value is announced), with its last finite
+// value standing in for a non-finite one.
+float liveValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (finiteValueOf (parameter));
+}
+
 // A slot entry from a saved state, read like a parameter value: a number is kept within 0 to 1, and
 // anything that is not a finite number stands for the parameter's default.
 void readSlotEntry (const juce::ValueTree& ab, const juce::String& propertyName, const juce::RangedAudioParameter& parameter,
@@ -165,14 +173,10 @@ bool TamskAudioProcessor::isUsingSlotB() const
 void TamskAudioProcessor::refreshSavedParameterTree()
 {
     // As the parameter state flushes its tree: a stored value that is only a rounding step away from
-    // the live one stays, so that saving a restored state gives back the same bytes. The live value is
-    // the parameter's own, not its raw value, which only follows once a stored value is announced; a
-    // value caught non-finite in the instant before its parameter puts it right stands for the
-    // parameter's last finite value.
+    // the live one stays, so that saving a restored state gives back the same bytes.
     for (auto& [id, child] : findParameterChildren (savedParameterTree, parameters))
     {
-        const auto* parameter = parameters.getParameter (id);
-        const auto live = parameter->convertFrom0to1 (finiteValueOf (*parameter));
+        const auto live = liveValueOf (*parameters.getParameter (id));
 
         if (! juce::approximatelyEqual (static_cast<float> (child.getProperty (parameterValueProperty)), live))
             child.setProperty (parameterValueProperty, live, nullptr);
@@ -233,7 +237,7 @@ void TamskAudioProcessor::toggleABSlot()
 
 void TamskAudioProcessor::announceStoredValues()
 {
-    for (size_t announced = 0;; ++announced)
+    for (;;)
     {
         juce::RangedAudioParameter* parameter = nullptr;
 
@@ -338,7 +342,7 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
         for (const auto& [parameter, value] : values)
         {
-            if (! juce::approximatelyEqual (value, parameter->convertFrom0to1 (finiteValueOf (*parameter))))
+            if (! juce::approximatelyEqual (value, liveValueOf (*parameter)))
             {
                 parameter->setValue (parameter->convertTo0to1 (value));
                 stored.push_back (parameter);
