@@ -7,9 +7,10 @@
 #include <type_traits>
 #include <utility>
 
-// A parameter's last finite value (normalised, as getValue gives it), which the parameter puts
-// back when it is handed NaN or infinity, and which stands in for a non-finite value wherever one
-// is read (finiteValueOf). It only ever holds a finite value within 0 to 1.
+// A parameter's last finite value (normalised, as getValue gives it): the last finite value announced
+// or stored by the processor. The parameter puts it back when it is handed NaN or infinity, and it
+// stands in for a non-finite value wherever one is read (finiteValueOf). It only ever holds a finite
+// value within 0 to 1.
 class LastFiniteValue
 {
 public:
@@ -21,6 +22,11 @@ public:
     // last added first). Call once, from the thread that made the parameters, after the parameter
     // state has added its listener: the value is then put right before the state reads it.
     virtual void listenAheadOfOthers() = 0;
+
+    // Stores a finite normalised value with setValue (announcing nothing), as a switch or a restore
+    // does, and makes it the last finite value first: a bad value announced before this value is,
+    // then puts this one back, not the one it replaced.
+    virtual void storeFiniteValue (float normalised) noexcept = 0;
 
 protected:
     LastFiniteValue() = default;
@@ -61,10 +67,13 @@ private:
 //   is taken for the bad value and replaced by the last finite value. The check and the put-back
 //   are also two steps, and a store landing between them is overwritten, as when two stores cross
 //   in JUCE's own classes.
-// - A non-finite value stored with setValue alone stands until the parameter's next announcement
-//   (getValue gives it; finiteValueOf gives the last finite value instead). It reaches the raw
-//   value only if it lands inside an announcement, after this parameter has looked and before the
-//   parameter state reads; the audio thread then holds its last value (ProcessorSignalChain.cpp).
+// - A value the processor stores (storeFiniteValue) is the last finite value from then on, though
+//   it is announced only later: a bad value announced in between leaves it standing.
+// - A non-finite value stored with setValue alone stands until the parameter's next announcement,
+//   or until a restore stores the state's value over it (getValue gives it; finiteValueOf gives the
+//   last finite value instead). It reaches the raw value only if it lands inside an announcement,
+//   after this parameter has looked and before the parameter state reads; the audio thread then
+//   holds its last value (ProcessorSignalChain.cpp).
 // Texts, ranges and everything else are the base class's own.
 template <typename Base>
 class FiniteParameter final : public Base,
@@ -89,6 +98,13 @@ public:
     {
         Base::removeListener (this);
         Base::addListener (this);
+    }
+
+    void storeFiniteValue (float normalised) noexcept override
+    {
+        jassert (std::isfinite (normalised));
+        remember (normalised);
+        asParameter().setValue (normalised);
     }
 
 private:

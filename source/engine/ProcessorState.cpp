@@ -33,6 +33,25 @@ float liveValueOf (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (finiteValueOf (parameter));
 }
 
+// Whether the parameter holds a value (in its own units), to within a rounding step. A non-finite
+// value it holds differs from every value a state can give.
+bool holdsValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    const auto held = parameter.getValue();
+    return std::isfinite (held) && juce::approximatelyEqual (value, parameter.convertFrom0to1 (held));
+}
+
+// Stores a normalised value as a switch or a restore does: with setValue, which calls no one, the
+// value becoming the parameter's last finite value too, so that a NaN a host sends before it is
+// announced puts this value back and not the one it replaced.
+void storeValue (juce::RangedAudioParameter& parameter, float normalised)
+{
+    if (auto* lastFinite = dynamic_cast<LastFiniteValue*> (&parameter))
+        lastFinite->storeFiniteValue (normalised);
+    else
+        parameter.setValue (normalised);
+}
+
 // A slot entry from a saved state, read like a parameter value: a number is kept within 0 to 1, and
 // anything that is not a finite number stands for the parameter's default.
 void readSlotEntry (const juce::ValueTree& ab, const juce::String& propertyName, const juce::RangedAudioParameter& parameter,
@@ -185,13 +204,18 @@ void TamskAudioProcessor::refreshSavedParameterTree()
 
 void TamskAudioProcessor::queueAnnouncements (const std::vector<juce::RangedAudioParameter*>& stored)
 {
+    // Nothing new leaves the queue as it is: it stays non-empty for as long as a call is announcing.
+    if (stored.empty())
+        return;
+
     // The parameters still to be announced by a call that is announcing go after the new ones, once
     // each: their values were stored too, and the audio thread's raw values only follow announcements.
-    std::vector<juce::RangedAudioParameter*> waiting (parametersToAnnounce.begin() + static_cast<std::ptrdiff_t> (nextToAnnounce),
-                                                      parametersToAnnounce.end());
-    parametersToAnnounce.erase (parametersToAnnounce.begin() + static_cast<std::ptrdiff_t> (nextToAnnounce),
-                                parametersToAnnounce.end());
-    parametersToAnnounce.insert (parametersToAnnounce.end(), stored.begin(), stored.end());
+    // Those already announced are dropped, so the queue never holds a parameter twice, however many
+    // restores arrive while it is announced.
+    const std::vector<juce::RangedAudioParameter*> waiting (parametersToAnnounce.begin() + static_cast<std::ptrdiff_t> (nextToAnnounce),
+                                                            parametersToAnnounce.end());
+    parametersToAnnounce = stored;
+    nextToAnnounce = 0;
 
     for (auto* parameter : waiting)
         if (std::find (stored.begin(), stored.end(), parameter) == stored.end())
@@ -223,7 +247,7 @@ void TamskAudioProcessor::toggleABSlot()
         {
             if (auto* parameter = parameters.getParameter (id))
             {
-                parameter->setValue (value);
+                storeValue (*parameter, value);
                 stored.push_back (parameter);
             }
         }
@@ -337,14 +361,15 @@ void TamskAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         // Stored here, so that the parameters hold the state when this call returns, even where a switch
         // or another restore (this call may come from inside it, or from another thread) is announcing
         // values: that call then announces these too, and this one must not wait for it. Only a value
-        // that differs from the live one is set, as the parameter state sets a tree's values.
+        // the parameter does not hold already is set, as the parameter state sets a tree's values; a
+        // non-finite value stored alone is replaced whatever its last finite value.
         std::vector<juce::RangedAudioParameter*> stored;
 
         for (const auto& [parameter, value] : values)
         {
-            if (! juce::approximatelyEqual (value, liveValueOf (*parameter)))
+            if (! holdsValue (*parameter, value))
             {
-                parameter->setValue (parameter->convertTo0to1 (value));
+                storeValue (*parameter, parameter->convertTo0to1 (value));
                 stored.push_back (parameter);
             }
         }

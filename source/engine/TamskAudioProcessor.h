@@ -92,10 +92,12 @@ public:
     std::vector<ClipState> clipStates;
 
 private:
+    friend class ProcessorInspector; // lets the tests look at the announcement queue
+
     void timerCallback() override;
 
     // Under abSlotLock: puts the parameters a switch or a restore just stored at the head of those
-    // still to be announced.
+    // still to be announced, and drops those already announced.
     void queueAnnouncements (const std::vector<juce::RangedAudioParameter*>& stored);
     // Announces, one by one and outside abSlotLock, the current value of every parameter queued, taking
     // in those a restore queues meanwhile; then empties the queue. Called by whoever queued into an

@@ -8,11 +8,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <tuple>
 
 using namespace StateTestHelpers;
+
+// Lets the tests look at the processor's queue of parameters still to be announced.
+class ProcessorInspector
+{
+public:
+    explicit ProcessorInspector (TamskAudioProcessor& p) : processor (p) {}
+
+    size_t queuedAnnouncements() const
+    {
+        const juce::ScopedLock lock (processor.abSlotLock);
+        return processor.parametersToAnnounce.size();
+    }
+
+private:
+    TamskAudioProcessor& processor;
+};
 
 // A host hears every parameter change from inside setValueNotifyingHost, on the thread that made it
 // (JUCE's VST3 wrapper calls the host's performEdit there), and may save, restore or switch slots
@@ -423,4 +441,122 @@ TEST (ABSlotHostCallbacks, AnotherThreadsChangesAndSavesDuringASwitchOrARestoreS
                 EXPECT_NEAR (snapshot (fresh).values.at (id), value, 1.0e-6f) << id << " as saved";
         }
     }
+}
+
+// A host sends NaN or an infinity, from inside the first notification of a switch or of a restore,
+// for a parameter that the call has stored but may not have announced yet (attack is announced
+// first, release and output later). The bad value is ignored, and the parameter stays on the value
+// the call stored: slot B's, not slot A's, which it held before the call. Its raw value, the last
+// value the host hears and a save made afterwards all hold slot B's value.
+TEST (ABSlotHostCallbacks, ABadValueSentWhileASwitchOrARestoreAnnouncesLeavesTheStoredValue)
+{
+    // Slot A active with attack 2 ms, release 100 ms and output 0 dB; slot B holds 20 ms, 2000 ms and
+    // -12 dB.
+    const auto makeSlots = [] (TamskAudioProcessor& p) {
+        setPlain (p, "attack", 2.0f);
+        setPlain (p, "release", 100.0f);
+        setPlain (p, "output", 0.0f);
+        p.toggleABSlot();
+        setPlain (p, "attack", 20.0f);
+        setPlain (p, "release", 2000.0f);
+        setPlain (p, "output", -12.0f);
+        p.toggleABSlot();
+    };
+
+    TamskAudioProcessor onSlotB;
+    makeSlots (onSlotB);
+    onSlotB.toggleABSlot();
+    const auto slotBState = save (onSlotB);
+    const auto slotBSetting = snapshot (onSlotB);
+
+    const ApplyingCall calls[] = { { "a switch", [] (TamskAudioProcessor& p) { p.toggleABSlot(); } },
+                                   { "a restore", [slotBState] (TamskAudioProcessor& p) { restore (p, slotBState); } } };
+
+    // What the host heard last, for every parameter: everything here runs on this thread.
+    struct LastHeard final : juce::AudioProcessorListener
+    {
+        explicit LastHeard (TamskAudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~LastHeard() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        TamskAudioProcessor& processor;
+        std::map<int, float> values;
+    };
+
+    for (const auto& call : calls)
+        for (const auto* id : { "attack", "release", "output" })
+            for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() })
+            {
+                SCOPED_TRACE (std::string (call.name) + ", " + id + " <- " + std::to_string (bad));
+                TamskAudioProcessor p;
+                makeSlots (p);
+
+                LastHeard heard (p);
+                {
+                    HostListener host (p);
+                    auto sent = false;
+                    host.onEdit = [&] (int) {
+                        if (! std::exchange (sent, true))
+                            param (p, id).setValueNotifyingHost (bad);
+                    };
+
+                    const auto watchdog = watchFor (call.name);
+                    call.run (p);
+                }
+
+                EXPECT_TRUE (sameSetting (snapshot (p), slotBSetting));
+                EXPECT_TRUE (rawValuesFollowTheParameters (p));
+                EXPECT_EQ (heard.values[indexOf (p, id)], slotBSetting.values.at (id));
+
+                TamskAudioProcessor fresh;
+                restore (fresh, save (p));
+                EXPECT_TRUE (sameSetting (snapshot (fresh), slotBSetting)) << "as saved";
+            }
+}
+
+// A host thread restores a state during each of the message thread's notifications of a switch, one
+// restore after another, each keeping the switch announcing for longer. The queue of parameters to
+// announce never holds a parameter twice, however long the stream of restores lasts, and the switch
+// ends on the last state restored.
+TEST (ABSlotHostCallbacks, RestoresDuringASwitchKeepTheAnnouncementQueueShort)
+{
+    TamskAudioProcessor busy;
+    makeBusy (busy);
+    TamskAudioProcessor plainState;
+    setPlain (plainState, "release", 700.0f);
+    const juce::MemoryBlock states[] = { save (busy), save (plainState) };
+    constexpr int numRestores = 200;
+    const auto lastSetting = snapshot (numRestores % 2 == 0 ? plainState : busy);
+
+    TamskAudioProcessor p;
+    makeTwoSlots (p);
+    const ProcessorInspector inspect { p };
+    const auto messageThread = std::this_thread::get_id();
+    int restores = 0;
+    size_t longest = 0;
+
+    {
+        HostListener host (p);
+        host.onEdit = [&] (int) {
+            if (std::this_thread::get_id() != messageThread || restores == numRestores)
+                return;
+
+            const auto& state = states[restores++ % 2];
+            std::thread ([&] {
+                restore (p, state);
+                longest = std::max (longest, inspect.queuedAnnouncements());
+            }).join();
+        };
+
+        const auto watchdog = watchFor ("restores during a switch");
+        p.toggleABSlot();
+    }
+
+    EXPECT_EQ (restores, numRestores);
+    EXPECT_LE (longest, static_cast<size_t> (p.getParameters().size()));
+    EXPECT_TRUE (sameSetting (snapshot (p), lastSetting));
+    EXPECT_TRUE (rawValuesFollowTheParameters (p));
 }

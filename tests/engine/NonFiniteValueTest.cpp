@@ -515,6 +515,43 @@ TEST (NonFiniteValue, AValueStoredAloneAheadOfAFiniteAnnouncement)
     }
 }
 
+// A non-finite value stored with setValue alone, not yet announced (some hosting layers store first
+// and announce later), then a restore of a state whose value for the parameter is the parameter's last
+// finite value. The non-finite value differs from every value a state gives, so the restore stores
+// the state's value: when it returns the parameter holds it, the host has heard it, and the raw value
+// the audio thread reads follows it.
+TEST (NonFiniteValue, ARestoreReplacesANonFiniteValueStoredAlone)
+{
+    struct Case
+    {
+        const char* id;
+        float storedAlone;
+    };
+    // clang-format off
+    const Case cases[] = { { "attack", notANumber }, { "output", notANumber }, { "limit", notANumber }, { "power", notANumber },
+                           { "limit", infinity },    { "power", -infinity } };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + juce::String (c.storedAlone));
+        TamskAudioProcessor p;
+        auto& parameter = param (p, c.id);
+        parameter.setValueNotifyingHost (startingValue (parameter));
+        const auto value = parameter.getValue();
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+
+        HostListener host (p);
+        static_cast<juce::AudioProcessorParameter&> (parameter).setValue (c.storedAlone);
+        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        EXPECT_EQ (parameter.getValue(), value);
+        EXPECT_EQ (p.parameters.getRawParameterValue (c.id)->load(), parameter.convertFrom0to1 (value));
+        EXPECT_THAT (host.heard (hostIndex (c.id)), testing::ElementsAre (value));
+    }
+}
+
 // A NaN stored with setValue alone while the host hears a bad value: the restore that follows
 // leaves the parameter and its raw value finite, on the last finite value.
 TEST (NonFiniteValue, ANaNStoredAloneWhileABadValueIsAnnouncedIsRestoredToo)
