@@ -43,8 +43,10 @@ const juce::String TamskAudioProcessor::getName() const { return "Vorlak Q7"; }
 void TamskAudioProcessor::prepareToPlay (double requestedRate, int /*maximumExpectedSamplesPerBlock*/)
 {
     // A rate below zero or NaN is no rate: it counts as zero, the rate a processor reports before it
-    // is prepared. At zero every time constant is instant (at an infinite rate each stands still),
-    // and every sample stays finite; a NaN or a negative rate would fill the chain with NaN.
+    // is prepared. At zero the release and the colour stage's DC blocker are instant (at an infinite
+    // rate they would stand still); the attack is held at the fastest the feedback loop can follow,
+    // a coefficient of 1 - 1.75/R at a ratio of R (0.713 at 6.1:1), and is instant only at 1.1:1.
+    // Every sample stays finite; a NaN or a negative rate would fill the chain with NaN.
     const auto sampleRate = requestedRate >= 0.0 ? requestedRate : 0.0;
 
     const auto numChannels = static_cast<size_t> (std::max (1, getTotalNumInputChannels()));
