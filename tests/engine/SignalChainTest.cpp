@@ -984,6 +984,10 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
     auto same = [] (Settings&) {};
     auto attack = [] (float ms) { return [=] (Settings& s) { s.attack = ms; }; };
     std::vector<Case> cases {
+        { "16 kHz, 3.1:1, 0.05 ms attack, 50 ms release, soft knee", 16000.0, 16000,
+          loud (2, [] (Settings& s) { s.attack = 0.05f; s.release = 50.0f; s.softKnee = true; }), blockSizeBound },
+        { "8 kHz, 3.1:1, 0.05 ms attack, soft knee", 8000.0, 16000,
+          loud (2, [] (Settings& s) { s.attack = 0.05f; s.softKnee = true; }), blockSizeBound },
         { "8 kHz, 2.1:1, 0.1 ms attack", 8000.0, 8000, loud (1, attack (0.1f)), blockSizeBound },
         { "16 kHz, 2.1:1, 0.05 ms attack, soft knee", 16000.0, 12000,
           loud (1, [] (Settings& s) { s.attack = 0.05f; s.release = 50.0f; s.softKnee = true; }), blockSizeBound },
@@ -1019,7 +1023,7 @@ TEST (SignalChain, BlockSizesAgreeWithinTheStatedBound)
         auto p = makeProcessor (c.settings, c.rate);
         const auto whole = run (*p, signal, c.length, c.length);
 
-        for (auto blockSize : { 1, 7, 64, 127, 512 })
+        for (auto blockSize : { 1, 3, 7, 64, 127, 512 })
         {
             SCOPED_TRACE (testing::Message() << "blocks of " << blockSize);
             p = makeProcessor (c.settings, c.rate);
