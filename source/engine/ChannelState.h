@@ -35,7 +35,7 @@ struct ChannelState
     // to its target multiplies its distance from where it settles by 1 - f R: from f = 2/R on,
     // each step lands as far past that point as it started short of it, or further, and the
     // reduction never settles. At 1.75/R the distance still shrinks by a quarter a step, and block
-    // sizes agree within 2e-6 of full scale (6e-6 just short of 2/R). The floor in milliseconds
+    // sizes agree within 2.4e-6 of full scale (6e-6 just short of 2/R). The floor in milliseconds
     // keeps every setting within 1.75/R at 32 kHz and above, so there this one never acts.
     static float attackCoeffFloor (float ratio) noexcept;
 };
