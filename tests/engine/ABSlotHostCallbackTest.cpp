@@ -68,12 +68,15 @@ int indexOf (TamskAudioProcessor& p, const char* id)
     return param (p, id).getParameterIndex();
 }
 
-// Slot A active with release 100 ms and output 0 dB; slot B holds release 2000 ms and output -12 dB.
+// Slot A active with attack 2 ms, release 100 ms and output 0 dB; slot B holds attack 20 ms,
+// release 2000 ms, output -12 dB and the ratio 2.1:1.
 void makeTwoSlots (TamskAudioProcessor& p)
 {
+    setPlain (p, "attack", 2.0f);
     setPlain (p, "release", 100.0f);
     setPlain (p, "output", 0.0f);
     p.toggleABSlot();
+    setPlain (p, "attack", 20.0f);
     setPlain (p, "release", 2000.0f);
     setPlain (p, "output", -12.0f);
     setPlain (p, "ratio", 1.0f);
@@ -444,27 +447,14 @@ TEST (ABSlotHostCallbacks, AnotherThreadsChangesAndSavesDuringASwitchOrARestoreS
 }
 
 // A host sends NaN or an infinity, from inside the first notification of a switch or of a restore,
-// for a parameter that the call has stored but may not have announced yet (attack is announced
-// first, release and output later). The bad value is ignored, and the parameter stays on the value
-// the call stored: slot B's, not slot A's, which it held before the call. Its raw value, the last
-// value the host hears and a save made afterwards all hold slot B's value.
+// for a parameter that the call has stored and may not have announced yet (both announce attack
+// first, release and output later). The bad value is ignored, and the parameter stays on the value the
+// call stored: slot B's, not slot A's, which it held before the call. Its raw value, the last value
+// the host hears and a save made afterwards all hold slot B's value.
 TEST (ABSlotHostCallbacks, ABadValueSentWhileASwitchOrARestoreAnnouncesLeavesTheStoredValue)
 {
-    // Slot A active with attack 2 ms, release 100 ms and output 0 dB; slot B holds 20 ms, 2000 ms and
-    // -12 dB.
-    const auto makeSlots = [] (TamskAudioProcessor& p) {
-        setPlain (p, "attack", 2.0f);
-        setPlain (p, "release", 100.0f);
-        setPlain (p, "output", 0.0f);
-        p.toggleABSlot();
-        setPlain (p, "attack", 20.0f);
-        setPlain (p, "release", 2000.0f);
-        setPlain (p, "output", -12.0f);
-        p.toggleABSlot();
-    };
-
     TamskAudioProcessor onSlotB;
-    makeSlots (onSlotB);
+    makeTwoSlots (onSlotB);
     onSlotB.toggleABSlot();
     const auto slotBState = save (onSlotB);
     const auto slotBSetting = snapshot (onSlotB);
@@ -492,7 +482,7 @@ TEST (ABSlotHostCallbacks, ABadValueSentWhileASwitchOrARestoreAnnouncesLeavesThe
             {
                 SCOPED_TRACE (std::string (call.name) + ", " + id + " <- " + std::to_string (bad));
                 TamskAudioProcessor p;
-                makeSlots (p);
+                makeTwoSlots (p);
 
                 LastHeard heard (p);
                 {
