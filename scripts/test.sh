@@ -3,7 +3,11 @@
 # and runs every test of both builds under a virtual display; then the engine and state tests
 # under ThreadSanitizer; then builds the saved-state fuzzer with clang and runs it for about a
 # minute. The sanitizers' options come with each test preset (CMakePresets.json), so a ctest run
-# by hand behaves the same.
+# by hand behaves the same. The AddressSanitizer tests run with intercept_tls_get_addr=0: clang 14's
+# runtime takes a thread-local block of a library loaded at run time (the plug-in bundle the host
+# tests load) for an old glibc's block whenever its address happens to end in one particular offset,
+# and its leak check then reads a wrong range and crashes after the tests have passed, depending only
+# on where the allocator put that block.
 source "$(dirname "$0")/common.sh"
 
 status=0
